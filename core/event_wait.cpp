@@ -1,0 +1,71 @@
+#include "core/event_wait.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <chrono>
+#include <cmath>
+
+namespace vantorel::core {
+
+double Timer() {
+    using Clock = std::chrono::steady_clock;
+    static const Clock::time_point origin = Clock::now();
+    return std::chrono::duration<double>(Clock::now() - origin).count();
+}
+
+bool WaitUntil(double deadline, const std::function<bool()>& done) {
+    if (done()) {
+        return true;
+    }
+    double remaining = deadline - Timer();
+    if (remaining <= 0.0) {
+        return done();
+    }
+
+    QEventLoop loop;
+    QTimer deadlineTimer;
+    deadlineTimer.setSingleShot(true);
+    deadlineTimer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&deadlineTimer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    // aboutToBlock comes after the dispatcher has handled everything pending: the one moment at
+    // which the condition can have changed and the loop would otherwise sleep.
+    // Only the innermost loop acts: quitting an outer loop while a nested one (another wait, a
+    // modal dialog) runs would interrupt the nested loop before every sleep and make it spin.
+    const int ownLevel = QThread::currentThread()->loopLevel() + 1;
+    auto* dispatcher = QAbstractEventDispatcher::instance();
+    QMetaObject::Connection check;
+    if (dispatcher != nullptr) {
+        check = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &loop, [&] {
+            if (QThread::currentThread()->loopLevel() != ownLevel) {
+                return;
+            }
+            if (done() || Timer() >= deadline) {
+                loop.quit();
+            }
+        });
+    }
+    deadlineTimer.start(static_cast<int>(std::ceil(remaining * 1000.0)));
+    while (!done() && Timer() < deadline) {
+        loop.exec();
+        if (!deadlineTimer.isActive() && Timer() < deadline) {
+            // Woken early by an outer wait's quit reaching this loop; keep waiting.
+            deadlineTimer.start(static_cast<int>(std::ceil((deadline - Timer()) * 1000.0)));
+        }
+    }
+    QObject::disconnect(check);
+    return done();
+}
+
+void Pause(double seconds, const std::function<bool()>& abort) {
+    const double deadline = Timer() + seconds;
+    WaitUntil(deadline, [&] { return abort && abort(); });
+}
+
+void ProcessSystemEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+}  // namespace vantorel::core

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs everything the station needs to build, run and test on Debian 12.
+# Run as root on a fresh machine; safe to run again.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config git
+  qt6-base-dev qt6-base-dev-tools libqt6serialport6 qt6-serialport-dev
+  qt6-tools-dev qt6-tools-dev-tools libqt6uitools6 libqt6opengl6-dev
+  libqcustomplot-dev libqcustomplot2.1-qt6
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  clang-format ccache socat xvfb xauth fonts-dejavu-core
+  libgl1-mesa-dev
+)
+
+export DEBIAN_FRONTEND=noninteractive
+if [ "$(id -u)" -ne 0 ]; then
+  echo "install-deps.sh: must run as root (it calls apt-get)" >&2
+  exit 1
+fi
+apt-get update
+apt-get install -y --no-install-recommends "${packages[@]}"

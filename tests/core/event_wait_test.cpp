@@ -1,0 +1,57 @@
+// Waits block in the event loop: they see events while waiting, end on their condition or deadline,
+// and nest without ending each other.
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <ctime>
+
+#include "core/event_wait.h"
+
+using vantorel::core::Timer;
+using vantorel::core::WaitUntil;
+
+namespace {
+
+double CpuSeconds() {
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
+}  // namespace
+
+TEST(EventWait, EndsWhenAnEventMakesTheConditionTrue) {
+    bool flag = false;
+    QTimer::singleShot(100, [&] { flag = true; });
+    const double t0 = Timer();
+    EXPECT_TRUE(WaitUntil(t0 + 5.0, [&] { return flag; }));
+    const double waited = Timer() - t0;
+    EXPECT_GE(waited, 0.09);
+    EXPECT_LT(waited, 2.0);
+}
+
+TEST(EventWait, EndsAtTheDeadlineWithoutBurningTheCpu) {
+    const double cpu0 = CpuSeconds();
+    const double t0 = Timer();
+    EXPECT_FALSE(WaitUntil(t0 + 0.5, [] { return false; }));
+    EXPECT_GE(Timer() - t0, 0.5);
+    // A spinning wait would use about half a second of CPU here.
+    EXPECT_LT(CpuSeconds() - cpu0, 0.2);
+}
+
+TEST(EventWait, NestedWaitDoesNotEndTheOuterOneEarly) {
+    bool outerDone = false;
+    bool innerDone = false;
+    double innerEnded = 0.0;
+    QTimer::singleShot(50, [&] {
+        // An inner wait (a connection check during a pause, say) that outlives the outer condition.
+        QTimer::singleShot(50, [&] { outerDone = true; });
+        QTimer::singleShot(300, [&] { innerDone = true; });
+        WaitUntil(Timer() + 5.0, [&] { return innerDone; });
+        innerEnded = Timer();
+    });
+    const double cpu0 = CpuSeconds();
+    const double t0 = Timer();
+    EXPECT_TRUE(WaitUntil(t0 + 5.0, [&] { return outerDone; }));
+    EXPECT_TRUE(innerDone);
+    EXPECT_GE(innerEnded - t0, 0.3);
+    EXPECT_LT(CpuSeconds() - cpu0, 0.2);
+}

@@ -1,0 +1,67 @@
+#include "tests/support/sim_process.h"
+
+#include <QDeadlineTimer>
+
+#include "core/event_wait.h"
+
+namespace vantorel::testing {
+
+QString ProgramPath(const QString& name) {
+    return QStringLiteral(VANTOREL_PROGRAM_DIR) + "/" + name;
+}
+
+SimProcess::SimProcess(const QStringList& args) {
+    int expected = 0;
+    for (const QString& a : args) {
+        if (a == "--tcp" || a == "--pty") {
+            ++expected;
+        }
+    }
+    m_process.setProgram(ProgramPath("vantorel-sensorsim"));
+    m_process.setArguments(args);
+    m_process.start();
+    if (!m_process.waitForStarted(5000)) {
+        return;
+    }
+    QDeadlineTimer deadline(10000);
+    QByteArray pending;
+    while (static_cast<int>(m_sensors.size()) < expected && !deadline.hasExpired()) {
+        if (!m_process.canReadLine() && !m_process.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
+            break;
+        }
+        while (m_process.canReadLine()) {
+            const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+            SimSensor sensor;
+            if (line.startsWith("tcp ")) {
+                sensor.tcp = true;
+                sensor.port = line.section(':', -1).toInt();
+            } else if (line.startsWith("pty ")) {
+                sensor.device = line.mid(4).toStdString();
+            } else {
+                continue;
+            }
+            m_sensors.push_back(sensor);
+        }
+    }
+    m_ok = static_cast<int>(m_sensors.size()) == expected;
+}
+
+SimProcess::~SimProcess() {
+    stop();
+}
+
+QString SimProcess::errors() {
+    return QString::fromUtf8(m_process.readAllStandardError());
+}
+
+void SimProcess::stop() {
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(2000);
+        }
+    }
+}
+
+}  // namespace vantorel::testing

@@ -1,0 +1,9 @@
+// GoogleTest inside a Qt application, so tests can run event loops, sockets and serial ports.
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
