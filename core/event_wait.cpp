@@ -49,7 +49,10 @@ bool WaitUntil(double deadline, const std::function<bool()>& done) {
     }
     deadlineTimer.start(static_cast<int>(std::ceil(remaining * 1000.0)));
     while (!done() && Timer() < deadline) {
-        loop.exec();
+        // -1: the application is quitting and no event loop runs any more; waiting on would spin.
+        if (loop.exec() < 0) {
+            break;
+        }
         if (!deadlineTimer.isActive() && Timer() < deadline) {
             // Woken early by an outer wait's quit reaching this loop; keep waiting.
             deadlineTimer.start(static_cast<int>(std::ceil((deadline - Timer()) * 1000.0)));

@@ -1,0 +1,23 @@
+// Copies of configuration fields that the slot displays show: the names, set values, tolerances
+// and link settings. The windows and the headless recorder both keep the displays in line through
+// these, so a run reads the same display fields whichever front end runs it.
+#pragma once
+
+#include "core/station.h"
+
+namespace vantorel::config {
+
+// All eight configured names to the slot display groups (and the main window's name displays).
+void InsNameSensors(core::Station& st);
+// All eight configured set values, or tolerances, to the slot display groups.
+void SetvalueSensors(core::Station& st);
+void TolSensors(core::Station& st);
+// All eight COM port numbers and IP addresses through the working set; it ends holding slot 8's.
+void SetComProtSensors(core::Station& st);
+
+// The forbidden characters of names and product parameters, in the order they are searched.
+inline constexpr char kForbiddenSigns[] = {'\\', '/', ':', '.', '*', '?', '"', '<', '>', '|'};
+// True when the text holds one of them.
+[[nodiscard]] bool HasForbiddenSign(const std::string& text);
+
+}  // namespace vantorel::config

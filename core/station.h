@@ -1,0 +1,28 @@
+// The station's process-wide state in one aggregate that every operation receives: the shared
+// state, the working configuration, the serial and TCP libraries, and the view through which the
+// system shows things and asks questions.
+#pragma once
+
+#include <memory>
+
+#include "config/configuration.h"
+#include "core/shared_state.h"
+#include "core/station_view.h"
+#include "sensorlink/serial_ports.h"
+#include "sensorlink/tcp_clients.h"
+
+namespace vantorel::core {
+
+struct Station {
+    // The shared state is large (per-slot histories); it lives on the heap.
+    std::unique_ptr<SharedState> state = std::make_unique<SharedState>();
+    config::Configuration config;
+    StationView* view = nullptr;
+    sensorlink::SerialPorts serial;
+    sensorlink::TcpClients tcp;
+
+    [[nodiscard]] SharedState& s() { return *state; }
+    [[nodiscard]] StationView& ui() { return *view; }
+};
+
+}  // namespace vantorel::core

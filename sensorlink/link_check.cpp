@@ -1,0 +1,124 @@
+#include "sensorlink/link_check.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/event_wait.h"
+#include "sensorlink/frame.h"
+#include "sensorlink/serial_link.h"
+#include "sensorlink/tcp_link.h"
+
+namespace vantorel::sensorlink {
+
+namespace {
+
+constexpr uint16_t kRs232 = 0;
+constexpr uint16_t kTcp = 1;
+
+int FrameBytes(const core::SharedState& s) {
+    return 2 * s.anzframe;
+}
+
+// Writes the built frame to the current link's TCP conversation: the test link's, or a slot's if
+// that slot is still enabled. Returns false when nothing was written.
+bool WriteToCurrentTcpLink(core::Station& st, int timeoutMs) {
+    core::SharedState& s = st.s();
+    const int n = s.aktSensor;
+    if (n != core::kTestLink && !(core::IsSlot(n) && s.slot[n].enableSensor == 1)) {
+        return false;
+    }
+    // Written without looking at the open flag: a closed conversation just gives an error.
+    s.nBytesW = static_cast<int16_t>(
+        st.tcp.ClientTCPWrite(s.link[n].tcp_hconversation, s.szWriteBuf.data(), FrameBytes(s), timeoutMs));
+    return true;
+}
+
+void CheckSerial(core::Station& st) {
+    core::SharedState& s = st.s();
+    st.serial.FlushInQ(s.comport);
+    st.serial.FlushOutQ(s.comport);
+    s.dataSize = 0;
+    s.nBytesW = static_cast<int16_t>(st.serial.ComWrt(s.comport, s.szWriteBuf.data(), FrameBytes(s)));
+    s.tstart = core::Timer();
+    // The queue is measured at least once, and again whenever events (arriving bytes) came in.
+    core::WaitUntil(s.tstart + kReplyTimeoutSeconds, [&] {
+        s.dataSize = st.serial.GetInQLen(s.comport);
+        s.tdiff = core::Timer() - s.tstart;
+        return s.dataSize >= core::kFrameBytes;
+    });
+    if (s.dataSize > 0) {
+        // Everything queued is read; the buffer holds a whole input queue, and never more.
+        const int n = std::min<int>(s.dataSize, static_cast<int>(s.szReadBuf.size()));
+        st.serial.ComRd(s.comport, s.szReadBuf.data(), n);
+    }
+    s.bytesToRead() = core::kFrameBytes - s.dataSize;
+    if (core::IsSlot(s.aktSensor)) {
+        s.link[s.aktSensor].bytesToRead = s.bytesToRead();
+    }
+}
+
+void CheckTcp(core::Station& st) {
+    core::SharedState& s = st.s();
+    for (core::LinkState& link : s.link) {
+        link.bytesToRead = core::kFrameBytes;
+    }
+    s.tstart = core::Timer();
+    const int n = s.aktSensor;
+    if (WriteToCurrentTcpLink(st, kRequestWriteTimeoutMs)) {
+        core::LinkState& link = s.link[n];
+        core::WaitUntil(s.tstart + kReplyTimeoutSeconds, [&] {
+            s.tdiff = core::Timer() - s.tstart;
+            return link.bytesToRead <= 0;
+        });
+    }
+}
+
+}  // namespace
+
+std::string IdentificationText(const std::array<uint8_t, core::kFrameBytes>& version) {
+    const auto* begin = reinterpret_cast<const char*>(version.data());
+    const std::size_t length = strnlen(begin, version.size());
+    return std::string(begin, length);
+}
+
+void StopAutoSend(core::Station& st) {
+    core::SharedState& s = st.s();
+    s.order = kCmdAutoSend;
+    FillTxBuf(s, kCmdAutoSend, 0);
+    if (s.comprotocol == kRs232) {
+        st.serial.FlushInQ(s.comport);
+        st.serial.FlushOutQ(s.comport);
+        s.nBytesW = static_cast<int16_t>(st.serial.ComWrt(s.comport, s.szWriteBuf.data(), FrameBytes(s)));
+    } else if (s.comprotocol == kTcp) {
+        WriteToCurrentTcpLink(st, kStopWriteTimeoutMs);
+    }
+}
+
+int CheckConfComLine(core::Station& st) {
+    core::SharedState& s = st.s();
+    StopAutoSend(st);
+
+    // A sensor that was sending on its own gets a moment to stop before it is asked who it is.
+    s.tstart = core::Timer();
+    s.tdiff = 0.0;
+    core::Pause(kStopPauseSeconds);
+    s.tdiff = core::Timer() - s.tstart;
+
+    s.order = kCmdIdentify;
+    FillTxBuf(s, kCmdIdentify, 0);
+    if (s.comprotocol == kRs232) {
+        CheckSerial(st);
+    } else if (s.comprotocol == kTcp) {
+        CheckTcp(st);
+    }
+
+    std::string text = "TIMEOUT";
+    if (s.bytesToRead() == 0) {
+        std::copy_n(s.szReadBuf.begin(), core::kFrameBytes, s.version.begin());
+        text = IdentificationText(s.version);
+    }
+    st.ui().ShowTestReply(text);
+    return core::IsSlot(s.aktSensor) ? s.link[s.aktSensor].bytesToRead : s.bytesToRead();
+}
+
+}  // namespace vantorel::sensorlink

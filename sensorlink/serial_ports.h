@@ -1,0 +1,69 @@
+// Our serial port library over QSerialPort: ports addressed by COM number, opened with explicit
+// settings, with flushing of each queue, the input-queue length, and blocking reads and writes
+// bounded by a time-out. Results follow the serial error codes (negative = failure).
+#pragma once
+
+#include <QObject>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "sensorlink/com_port_map.h"
+
+class QSerialPort;
+
+namespace vantorel::sensorlink {
+
+// Result codes of the serial library.
+inline constexpr int kComUnknownSystemError = -1;
+inline constexpr int kComInvalidPort = -2;
+inline constexpr int kComPortNotOpen = -3;
+inline constexpr int kComIoError = -4;
+inline constexpr int kComRs232Error = -5;
+inline constexpr int kComNoPortFound = -6;
+inline constexpr int kComCannotOpen = -7;
+inline constexpr int kComTimeout = -99;
+
+// The fixed text for a serial result code.
+[[nodiscard]] const char* SerialErrorText(int code);
+
+class SerialPorts : public QObject {
+    Q_OBJECT
+public:
+    SerialPorts();
+    ~SerialPorts() override;
+
+    // Where COM numbers lead; replaced when the program directory's map is loaded.
+    void SetPortMap(ComPortMap map) { m_map = std::move(map); }
+    [[nodiscard]] const ComPortMap& PortMap() const { return m_map; }
+
+    // Opens port `port` (an empty device name takes the mapped device). parity 0 = none.
+    int OpenComConfig(int port, const std::string& deviceName, long baud, int parity, int dataBits,
+                      int stopBits, int inputQueue, int outputQueue);
+    int CloseCom(int port);
+    int SetComTime(int port, double seconds);
+    int FlushInQ(int port);
+    int FlushOutQ(int port);
+    int SetCTSMode(int port, int mode);
+    // Bytes written, or a negative code.
+    int ComWrt(int port, const uint8_t* data, int count);
+    // Bytes read (fewer than asked only on time-out), or a negative code.
+    int ComRd(int port, uint8_t* buffer, int count);
+    // Bytes waiting in the input queue, or a negative code.
+    int GetInQLen(int port);
+    [[nodiscard]] bool IsOpen(int port) const;
+
+signals:
+    // Bytes arrived on a port; waits that watch input queues wake on it.
+    void bytesArrived(int port);
+
+private:
+    struct Port;
+    Port* Find(int port) const;
+
+    ComPortMap m_map;
+    std::map<int, std::unique_ptr<Port>> m_ports;
+};
+
+}  // namespace vantorel::sensorlink

@@ -1,0 +1,157 @@
+#include "sensorlink/tcp_clients.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <algorithm>
+
+#include "core/event_wait.h"
+
+namespace vantorel::sensorlink {
+
+const char* TcpErrorText(int code) {
+    static const char* const kTexts[] = {
+        "UnableToRegisterService",  "UnableToEstablishConnection", "ExistingServer",
+        "FailedToConnect",          "ServerNotRegistered",         "TooManyConversations",
+        "ReadFailed",               "WriteFailed",                 "InvalidParameter",
+        "OutOfMemory",              "TimeOutError",                "NoConnectionEstablished",
+        "GeneralIOErr",             "ConnectionClosed",            "UnableToLoadWinsockDLL",
+        "IncorrectWinsockDLLVersion", "NetworkSubsystemNotReady",  "ConnectionsStillOpen",
+        "DisconnectPending",        "InfoNotAvailable",
+    };
+    if (code <= -1 && code >= -20) {
+        return kTexts[-code - 1];
+    }
+    return "Connection to server failed";
+}
+
+namespace {
+
+int ConnectErrorCode(QAbstractSocket::SocketError error) {
+    switch (error) {
+        case QAbstractSocket::ConnectionRefusedError:
+            return kTcpFailedToConnect;
+        case QAbstractSocket::HostNotFoundError:
+        case QAbstractSocket::NetworkError:
+            return kTcpUnableToEstablishConnection;
+        case QAbstractSocket::SocketTimeoutError:
+            return kTcpTimeOutError;
+        case QAbstractSocket::RemoteHostClosedError:
+            return kTcpConnectionClosed;
+        default:
+            return kTcpFailedToConnect;
+    }
+}
+
+}  // namespace
+
+TcpClients::TcpClients() = default;
+
+TcpClients::~TcpClients() {
+    for (auto& [handle, socket] : m_sockets) {
+        socket->disconnect();
+        socket->abort();
+        delete socket;
+    }
+}
+
+QTcpSocket* TcpClients::Find(int handle) const {
+    auto it = m_sockets.find(handle);
+    return it == m_sockets.end() ? nullptr : it->second;
+}
+
+int TcpClients::ConnectToTCPServer(int* handle, int port, const std::string& address, TcpCallback callback,
+                                   int timeoutMs) {
+    if (handle == nullptr || port <= 0 || port > 65535 || address.empty()) {
+        return kTcpInvalidParameter;
+    }
+    auto* socket = new QTcpSocket();
+    bool finished = false;
+    QObject::connect(socket, &QTcpSocket::connected, socket, [&finished] { finished = true; });
+    QObject::connect(socket, &QTcpSocket::errorOccurred, socket, [&finished] { finished = true; });
+    socket->connectToHost(QString::fromStdString(address), static_cast<quint16>(port));
+    // The connect waits in the event loop, so the windows stay alive (and Stop can be noticed).
+    core::WaitUntil(core::Timer() + timeoutMs / 1000.0, [&] { return finished; });
+    socket->disconnect(socket);
+    if (socket->state() != QAbstractSocket::ConnectedState) {
+        const int code = finished ? ConnectErrorCode(socket->error()) : kTcpTimeOutError;
+        socket->abort();
+        socket->deleteLater();
+        return code;
+    }
+    const int h = m_nextHandle++;
+    m_sockets[h] = socket;
+    *handle = h;
+    QObject::connect(socket, &QTcpSocket::readyRead, this, [callback, h] {
+        if (callback) {
+            callback(h, kTcpEventDataReady, 0);
+        }
+    });
+    QObject::connect(socket, &QTcpSocket::disconnected, this, [this, callback, h] {
+        if (callback) {
+            callback(h, kTcpEventDisconnected, 0);
+        }
+        // The conversation is gone; its handle no longer leads anywhere.
+        if (QTcpSocket* s = Find(h)) {
+            m_sockets.erase(h);
+            s->disconnect(this);
+            s->deleteLater();
+        }
+    });
+    return 0;
+}
+
+int TcpClients::SetTCPDisconnectMode(int handle, int /*mode*/) {
+    return Find(handle) != nullptr ? 0 : kTcpNoConnectionEstablished;
+}
+
+int TcpClients::ClientTCPWrite(int handle, const uint8_t* data, int count, int timeoutMs) {
+    QTcpSocket* socket = Find(handle);
+    if (socket == nullptr || socket->state() != QAbstractSocket::ConnectedState) {
+        return kTcpNoConnectionEstablished;
+    }
+    const qint64 written = socket->write(reinterpret_cast<const char*>(data), count);
+    if (written < 0) {
+        return kTcpGeneralIoErr;
+    }
+    socket->flush();
+    if (socket->bytesToWrite() > 0 && !socket->waitForBytesWritten(timeoutMs) && socket->bytesToWrite() > 0) {
+        return kTcpTimeOutError;
+    }
+    return static_cast<int>(written);
+}
+
+int TcpClients::ClientTCPRead(int handle, uint8_t* buffer, int count, int /*timeoutMs*/) {
+    QTcpSocket* socket = Find(handle);
+    if (socket == nullptr) {
+        return kTcpNoConnectionEstablished;
+    }
+    if (count <= 0) {
+        return 0;
+    }
+    const qint64 n = socket->read(reinterpret_cast<char*>(buffer), count);
+    return n < 0 ? kTcpGeneralIoErr : static_cast<int>(n);
+}
+
+int TcpClients::DisconnectFromTCPServer(int handle) {
+    auto it = m_sockets.find(handle);
+    if (it == m_sockets.end()) {
+        return kTcpNoConnectionEstablished;
+    }
+    QTcpSocket* socket = it->second;
+    m_sockets.erase(it);
+    // Our own close is not reported through the conversation's callback.
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+    return 0;
+}
+
+int TcpClients::BytesAvailable(int handle) const {
+    QTcpSocket* socket = Find(handle);
+    if (socket == nullptr) {
+        return kTcpNoConnectionEstablished;
+    }
+    return static_cast<int>(std::min<qint64>(socket->bytesAvailable(), INT32_MAX));
+}
+
+}  // namespace vantorel::sensorlink

@@ -1,0 +1,62 @@
+// Our TCP client library over QTcpSocket: conversations addressed by integer handles, a connect
+// bounded by a time-out, writes and reads of raw bytes, and one callback per conversation for the
+// data-ready and disconnect events, delivered on the GUI thread while it processes events.
+#pragma once
+
+#include <QObject>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+class QTcpSocket;
+
+namespace vantorel::sensorlink {
+
+inline constexpr int kTcpEventConnected = 1;
+inline constexpr int kTcpEventDisconnected = 2;
+inline constexpr int kTcpEventDataReady = 3;
+
+// Result codes of the TCP library (negative = failure).
+inline constexpr int kTcpUnableToEstablishConnection = -2;
+inline constexpr int kTcpFailedToConnect = -4;
+inline constexpr int kTcpInvalidParameter = -9;
+inline constexpr int kTcpTimeOutError = -11;
+inline constexpr int kTcpNoConnectionEstablished = -12;
+inline constexpr int kTcpGeneralIoErr = -13;
+inline constexpr int kTcpConnectionClosed = -14;
+
+// The fixed text for a TCP result code.
+[[nodiscard]] const char* TcpErrorText(int code);
+
+// (handle, event, error) -> 0
+using TcpCallback = std::function<int(int handle, int event, int error)>;
+
+class TcpClients : public QObject {
+    Q_OBJECT
+public:
+    TcpClients();
+    ~TcpClients() override;
+
+    // Connects to address:port within timeoutMs, processing events meanwhile. 0 and a handle in
+    // *handle on success, a negative code otherwise.
+    int ConnectToTCPServer(int* handle, int port, const std::string& address, TcpCallback callback,
+                           int timeoutMs);
+    int SetTCPDisconnectMode(int handle, int mode);
+    // Bytes written, or a negative code.
+    int ClientTCPWrite(int handle, const uint8_t* data, int count, int timeoutMs);
+    // Up to `count` bytes already received; 0 when none are waiting; negative on error.
+    int ClientTCPRead(int handle, uint8_t* buffer, int count, int timeoutMs);
+    // Closes the conversation; its callback is not called for it.
+    int DisconnectFromTCPServer(int handle);
+    // Bytes received and not yet read, or a negative code.
+    [[nodiscard]] int BytesAvailable(int handle) const;
+
+private:
+    QTcpSocket* Find(int handle) const;
+
+    int m_nextHandle = 1;
+    std::map<int, QTcpSocket*> m_sockets;
+};
+
+}  // namespace vantorel::sensorlink

@@ -1,0 +1,106 @@
+#include "sensorlink/tcp_link.h"
+
+#include <algorithm>
+
+namespace vantorel::sensorlink {
+
+namespace {
+
+void CloseLink(core::Station& st, int linkIndex) {
+    core::LinkState& link = st.s().link[linkIndex];
+    if (link.tcpcon != 0) {
+        st.tcp.DisconnectFromTCPServer(link.tcp_hconversation);
+        link.tcpcon = 0;
+    }
+}
+
+}  // namespace
+
+void InitTCP_IP(core::Station& st) {
+    core::SharedState& s = st.s();
+    const int n = s.aktSensor;
+    if (n == core::kTestLink) {
+        // A test from the connection test panel ends every conversation, slots' included.
+        DisconnectTcpIp(st);
+    } else if (core::IsSlot(n)) {
+        // A slot is always connected afresh.
+        CloseLink(st, n);
+    } else {
+        return;
+    }
+
+    const std::string& address = n == core::kTestLink ? s.ipBuf : s.slot[n].ipBufSens;
+    const int port = n == core::kTestLink ? s.portNum : s.slot[n].portNumSens;
+    core::LinkState& link = s.link[n];
+
+    st.ui().SetWaitCursor(true);
+    int handle = 0;
+    const int result = st.tcp.ConnectToTCPServer(
+        &handle, port, address,
+        [&st, n](int h, int event, int error) { return ClientTCPCB(st, n, h, event, error); },
+        kConnectTimeoutMs);
+    if (result == 0) {
+        link.tcp_hconversation = handle;
+        st.tcp.SetTCPDisconnectMode(handle, 0);
+    }
+    st.ui().SetWaitCursor(false);
+
+    s.ret = static_cast<int16_t>(result);
+    if (result < 0) {
+        s.szStatus = core::Bounded(TcpErrorText(result), core::kStatusMax);
+        if (n != core::kTestLink) {
+            link.tcpcon = 0;
+            s.slot[n].enableSensor = 0;
+        }
+    } else {
+        link.tcpcon = 1;
+    }
+}
+
+void ReadPendingReply(core::Station& st, int linkIndex) {
+    core::SharedState& s = st.s();
+    core::LinkState& link = s.link[linkIndex];
+    if (link.tcpcon != 1) {
+        return;
+    }
+    // The next byte always goes to offset 36 - count; a count outside 0..36 (never armed, or
+    // damaged) must not move that position outside the reply area.
+    const int count = std::clamp(link.bytesToRead, 0, core::kFrameBytes);
+    if (count == 0) {
+        return;   // no reply expected; the bytes wait with the connection
+    }
+    uint8_t* buffer = s.ReceiveBuffer(linkIndex);
+    const int n = st.tcp.ClientTCPRead(link.tcp_hconversation, buffer + core::kFrameBytes - count, count,
+                                       kRequestWriteTimeoutMs);
+    s.bytesRead = n;
+    if (n > 0) {
+        link.bytesToRead = count - n;
+    }
+}
+
+int ClientTCPCB(core::Station& st, int linkIndex, int handle, int event, int /*error*/) {
+    core::SharedState& s = st.s();
+    core::LinkState& link = s.link[linkIndex];
+    if (event == kTcpEventDataReady) {
+        ReadPendingReply(st, linkIndex);
+    } else if (event == kTcpEventDisconnected) {
+        if (linkIndex == core::kTestLink) {
+            if (handle == link.tcp_hconversation) {
+                link.tcpcon = 0;
+            }
+        } else {
+            st.ui().ShowSlotStatus(linkIndex, "Sensor is Disconnected.");
+            s.slot[linkIndex].enableSensor = 0;
+            link.tcpcon = 0;
+        }
+    }
+    return 0;
+}
+
+void DisconnectTcpIp(core::Station& st) {
+    for (int n = core::kTestLink; n <= core::kSlotCount; ++n) {
+        CloseLink(st, n);
+    }
+}
+
+}  // namespace vantorel::sensorlink

@@ -1,0 +1,27 @@
+// The TCP conversations of the test link (index 0) and of the eight slots: connecting, the
+// data-ready and disconnect handlers that assemble 36-byte replies, and closing all conversations.
+#pragma once
+
+#include "core/station.h"
+
+namespace vantorel::sensorlink {
+
+inline constexpr int kConnectTimeoutMs = 3000;
+inline constexpr int kRequestWriteTimeoutMs = 3000;
+inline constexpr int kStopWriteTimeoutMs = 2000;
+
+// Connects the link that aktSensor names. The outcome is left in the link's open flag, `ret`,
+// `szStatus` and, for a slot, its enable flag.
+void InitTCP_IP(core::Station& st);
+
+// The event handler of link `linkIndex` (0 test link, 1..8 slots): data ready and disconnect.
+int ClientTCPCB(core::Station& st, int linkIndex, int handle, int event, int error);
+
+// Reads whatever part of the link's current reply is waiting, if a reply is expected. Used by the
+// data-ready handler and after re-arming a link, so bytes already received are not left unread.
+void ReadPendingReply(core::Station& st, int linkIndex);
+
+// Closes every open conversation: the test link, then slots 1..8.
+void DisconnectTcpIp(core::Station& st);
+
+}  // namespace vantorel::sensorlink
