@@ -1,0 +1,363 @@
+#include "ui/main_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "sensorlink/tcp_link.h"
+#include "ui/popups.h"
+#include "ui/strip_chart.h"
+#include "ui/toolkit.h"
+
+#if __has_include("config/config_file.h")
+#include "config/config_file.h"
+#define VANTOREL_HAVE_CONFIG_FILE 1
+#endif
+
+namespace vantorel::ui {
+
+StationWindow::StationWindow(core::Station& st, recording::RunControl& run, const Panels& panels)
+    : m_st(st), m_run(run), m_panels(panels) {
+    setObjectName(QStringLiteral("stationWindow"));
+    setWindowTitle(QStringLiteral("Vantorel Station"));
+
+    Controls main(panels.mainpanel);
+    Controls page1(panels.sens1234panel);
+    Controls page2(panels.sens5678panel);
+    auto* area = main.Get<QWidget>(QStringLiteral("displayArea"));
+    for (int n = 1; n <= core::kSlotCount; ++n) {
+        m_slots[n] = std::make_unique<SlotDisplay>(st, n, n <= 4 ? page1 : page2, main);
+        connect(m_slots[n].get(), &SlotDisplay::resetClicked, this, [this](int slot) { m_run.Reset(slot); });
+    }
+    SensorConfigPanel::Displays displays{};
+    for (int n = 1; n <= core::kSlotCount; ++n) {
+        displays[n] = m_slots[n].get();
+    }
+    m_sensors = std::make_unique<SensorConfigPanel>(st, panels.sensconfpanel, displays);
+    m_output = std::make_unique<OutputPanel>(st, panels.outputpathconfpanel);
+    m_product = std::make_unique<ProductPanel>(st, panels.prodparaconfpanel, *m_output);
+    m_record = std::make_unique<RecordPanel>(st, panels.recordconfpanel);
+    m_connection = std::make_unique<ConnectionTestPanel>(st, panels.comconfpanel, *m_sensors);
+
+    for (const Controls* c : {&main, &page1, &page2}) {
+        m_missing << c->Missing();
+    }
+    m_ok = m_missing.isEmpty() && area && m_sensors->Ok() && m_output->Ok() && m_product->Ok() && m_record->Ok() &&
+           m_connection->Ok();
+    if (!m_ok) {
+        return;
+    }
+
+    // The display panels are children of the main panel, in its display area, one shown at a time.
+    setCentralWidget(panels.mainpanel);
+    panels.mainpanel->show();
+    area->layout()->addWidget(panels.sens1234panel);
+    area->layout()->addWidget(panels.sens5678panel);
+    panels.sens1234panel->hide();
+    panels.sens5678panel->hide();
+
+    m_menus = std::make_unique<StationMenuBar>(menuBar(), [this](int menu, int item) { OnMenu(menu, item); });
+    for (int item : {kItemPause, kItemContinue, kItemStop}) {
+        SetMenuDimmed(m_menus->Item(item), true);
+    }
+    m_status = std::make_unique<StatusLine>(statusBar());
+    connect(m_sensors.get(), &SensorConfigPanel::selectConnection, this,
+            [this](int slot) { m_connection->OpenFor(slot); });
+    RegisterPopups();
+    resize(1280, 800);
+}
+
+StationWindow::~StationWindow() = default;
+
+void StationWindow::RegisterPopups() {
+    RegisterPopup(m_panels.sensconfpanel, this, [this] { ConfigPanelClosed(false); });
+    RegisterPopup(m_panels.prodparaconfpanel, this, [this] { ConfigPanelClosed(true); });
+    RegisterPopup(m_panels.outputpathconfpanel, this, [this] { ConfigPanelClosed(false); });
+    RegisterPopup(m_panels.recordconfpanel, this, [this] { ConfigPanelClosed(false); });
+    // Closing the connection test removes only itself, also when it was opened over the sensor panel.
+    RegisterPopup(m_panels.comconfpanel, this, [] { RemovePopup(0); });
+    RegisterPopup(m_panels.passwordpanel, this, [] { RemovePopup(1); });
+    RegisterPopup(m_panels.changepwpanel, this, [] { RemovePopup(1); });
+}
+
+void StationWindow::ConfigPanelClosed(bool closeConnections) {
+    if (closeConnections) {
+        // A counted run leaves its TCP conversations open; they end here.
+        sensorlink::DisconnectTcpIp(m_st);
+    }
+    MessagePopup("INFO!", kSaveReminder);
+    RemovePopup(1);
+}
+
+void StationWindow::ShowConfiguration() {
+    m_sensors->ShowFields();
+    m_product->ShowFields();
+    m_output->ShowFields();
+    m_record->ShowFields();
+    InitConfigurationPanel();
+}
+
+void StationWindow::InitConfigurationPanel() {
+    for (int n = 1; n <= core::kSlotCount; ++n) {
+        m_sensors->EnableSensor(n);
+    }
+    m_sensors->InsNameSensors();
+    m_sensors->FixSetvalueSensors();
+    m_sensors->FixTolSensors();
+    m_sensors->EnaResetSensors();
+    m_sensors->SetvalueSensors();
+    m_sensors->TolSensors();
+    m_output->EnaSaveData();
+    m_product->EnaProParas();
+    m_output->EnaOutPathAuto();
+    m_output->EnaOutPathMan();
+    m_record->EditSelectDataRec();
+    m_connection->InitConfConnectPanel();
+}
+
+void StationWindow::OnMenu(int menu, int item) {
+    switch (menu) {
+        case kMenuFile:
+            FileMenu(item);
+            break;
+        case kMenuConfigure:
+            ConfigureMenu(item);
+            break;
+        case kMenuPassword:
+            if (item >= kItemLock && item <= kItemChangePassword) {
+                MessagePopup("INFO!", "Password protection is not available in this version.");
+            }
+            break;
+        case kMenuRun:
+            RunMenu(item);
+            break;
+        case kMenuPrint:
+            if (item == kItemPrintConfiguration || item == kItemPrintData) {
+                MessagePopup("INFO!", "Printing is not available in this version.");
+            }
+            break;
+        case kMenuView:
+            ViewMenu(item);
+            break;
+        default:
+            break;
+    }
+}
+
+void StationWindow::FileMenu(int item) {
+    core::SharedState& s = m_st.s();
+    core::FileSelectRequest request;
+    request.defaultDirectory = s.proj_dir;
+    request.defaultFileName = "config.cfg";
+    request.fileTypes = "*.cfg";
+    request.title = "config";
+    request.restrictExtension = true;
+    switch (item) {
+        case kItemOpen: {
+            const core::FileChoice choice = FileSelectPopup(request);
+            if (choice.result > 0) {
+                s.file_name = core::Bounded(choice.path, core::kPathMax);
+#ifdef VANTOREL_HAVE_CONFIG_FILE
+                config::LoadConfigurationFileFromDisk(s, m_st.config);
+#endif
+                ShowConfiguration();
+            }
+            break;
+        }
+        case kItemSave: {
+            const core::FileChoice choice = FileSelectPopup(request);
+            if (choice.result > 0) {
+                s.file_name = core::Bounded(choice.path, core::kPathMax);
+#ifdef VANTOREL_HAVE_CONFIG_FILE
+                if (config::SaveConfigurationFileToDisk(s, m_st.config) != 1) {
+                    MessagePopup("ATTENTION!", "The configuration could not be saved to\n" + s.file_name + ".");
+                }
+#endif
+            }
+            break;
+        }
+        case kItemSaveStartup:
+            s.file_name = QDir::toNativeSeparators(ProgramFile(QStringLiteral("StartupFile.cfg"))).toStdString();
+#ifdef VANTOREL_HAVE_CONFIG_FILE
+            config::SaveStartupFile(s, m_st.config, *this);
+#endif
+            break;
+        default:
+            break;
+    }
+}
+
+void StationWindow::ConfigureMenu(int item) {
+    switch (item) {
+        case kItemSensors:
+            InstallPopup(m_panels.sensconfpanel);
+            break;
+        case kItemProductParameters:
+            InstallPopup(m_panels.prodparaconfpanel);
+            break;
+        case kItemOutputFile:
+            InstallPopup(m_panels.outputpathconfpanel);
+            break;
+        case kItemRecordMode:
+            InstallPopup(m_panels.recordconfpanel);
+            break;
+        default:
+            break;
+    }
+}
+
+void StationWindow::RunMenu(int item) {
+    switch (item) {
+        case kItemStart:
+            // Start is dimmed for the whole run; a second run never starts from inside the first.
+            if (m_run.Active() || m_ending) {
+                return;
+            }
+            m_run.Start();
+            ShowRunStatus(m_run.Status());
+            if (m_ending) {
+                QCoreApplication::quit();
+            }
+            break;
+        case kItemPause:
+            m_run.Pause();
+            break;
+        case kItemContinue:
+            m_run.Continue();
+            break;
+        case kItemStop:
+            m_run.Stop();
+            break;
+        default:
+            break;
+    }
+}
+
+void StationWindow::ViewMenu(int item) {
+    switch (item) {
+        case kItemViewSensors1234:
+            m_panels.sens1234panel->show();
+            m_panels.sens5678panel->hide();
+            break;
+        case kItemViewSensors5678:
+            m_panels.sens5678panel->show();
+            m_panels.sens1234panel->hide();
+            break;
+        case kItemHideSensors:
+            m_panels.sens5678panel->hide();
+            m_panels.sens1234panel->hide();
+            break;
+        default:
+            break;
+    }
+}
+
+void StationWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (m_ending) {
+        return;
+    }
+    m_ending = true;
+    const bool running = m_run.Active();
+    // The run leaves its loops at the next check; the event loop ends once Start has returned.
+    m_run.Quit();
+    sensorlink::DisconnectTcpIp(m_st);
+    emit ending();
+    if (!running) {
+        QCoreApplication::quit();
+    }
+}
+
+void StationWindow::FlushCharts() {
+    for (int n = 1; n <= core::kSlotCount; ++n) {
+        m_slots[n]->W().chart->Flush();
+    }
+}
+
+void StationWindow::ShowSlotStatus(int slot, const std::string& text) {
+    if (core::IsSlot(slot)) {
+        m_slots[slot]->ShowStatus(text);
+    }
+}
+
+void StationWindow::ShowNoData(int slot, bool visible) {
+    if (core::IsSlot(slot)) {
+        m_slots[slot]->ShowNoData(visible);
+    }
+}
+
+void StationWindow::ShowTestReply(const std::string& text) {
+    m_connection->ShowReply(text);
+}
+
+void StationWindow::ShowLive(int slot, const core::LiveDisplay& display) {
+    if (core::IsSlot(slot)) {
+        m_slots[slot]->ShowLive(display);
+    }
+}
+
+void StationWindow::ShowChartCleared(int slot, const std::array<double, core::kChartHistory>& chart) {
+    if (core::IsSlot(slot)) {
+        m_slots[slot]->ShowChartCleared(chart);
+    }
+}
+
+void StationWindow::ShowRunStatus(const core::RunStatus& status) {
+    QAction* menus[4] = {m_menus->Menu(kMenuFile), m_menus->Menu(kMenuConfigure), m_menus->Menu(kMenuPassword),
+                         m_menus->Menu(kMenuPrint)};
+    const bool idle = status.state == core::RunState::Idle;
+    if (!idle && !m_menusSaved) {
+        m_savedMenus = {IsMenuDimmed(menus[0]), IsMenuDimmed(menus[1]), IsMenuDimmed(menus[2]),
+                        IsMenuDimmed(menus[3])};
+        m_menusSaved = true;
+    }
+    SetMenuDimmed(m_menus->Item(kItemStart), !status.startEnabled);
+    SetMenuDimmed(m_menus->Item(kItemPause), !status.pauseEnabled);
+    SetMenuDimmed(m_menus->Item(kItemContinue), !status.continueEnabled);
+    SetMenuDimmed(m_menus->Item(kItemStop), !status.stopEnabled);
+    if (m_menusSaved) {
+        if (idle) {
+            SetMenuDimmed(menus[0], m_savedMenus.file);
+            SetMenuDimmed(menus[1], m_savedMenus.configure);
+            SetMenuDimmed(menus[2], m_savedMenus.password);
+            SetMenuDimmed(menus[3], m_savedMenus.print);
+            m_menusSaved = false;
+        } else {
+            SetMenuDimmed(menus[0], status.configMenusDimmed || m_savedMenus.file);
+            SetMenuDimmed(menus[1], status.configMenusDimmed || m_savedMenus.configure);
+            SetMenuDimmed(menus[2], status.configMenusDimmed || m_savedMenus.password);
+            SetMenuDimmed(menus[3], status.printDimmed);
+        }
+    }
+    m_status->Show(status, m_st.s().recordValues);
+}
+
+void StationWindow::SetWaitCursor(bool on) {
+    ui::SetWaitCursor(on);
+}
+
+void StationWindow::Message(const std::string& title, const std::string& text) {
+    MessagePopup(title, text);
+}
+
+bool StationWindow::Confirm(const std::string& title, const std::string& text) {
+    return ConfirmPopup(title, text) == 1;
+}
+
+std::string StationWindow::Prompt(const std::string& title, const std::string& message, int maxLength) {
+    return PromptPopup(title, message, maxLength);
+}
+
+core::FileChoice StationWindow::SelectFile(const core::FileSelectRequest& request) {
+    return FileSelectPopup(request);
+}
+
+core::DirChoice StationWindow::SelectDirectory(const std::string& defaultDirectory, const std::string& title) {
+    return DirSelectPopup(defaultDirectory, title);
+}
+
+}  // namespace vantorel::ui

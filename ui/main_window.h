@@ -1,0 +1,125 @@
+// The station's main window: the menu bar, the display of slots 1 to 4 or 5 to 8 above one summary
+// line per slot, the status line, and the configuration and connection test panels as modal pop-ups.
+// It is the StationView of the windows: the core shows its values and asks its questions here.
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+#include <memory>
+
+#include "core/station.h"
+#include "recording/run_control.h"
+#include "ui/connection_test_panel.h"
+#include "ui/menu_bar.h"
+#include "ui/output_panel.h"
+#include "ui/product_panel.h"
+#include "ui/record_panel.h"
+#include "ui/sensor_config_panel.h"
+#include "ui/slot_display.h"
+#include "ui/status_line.h"
+
+namespace vantorel::ui {
+
+// The panels of the three resource files, as loaded at start.
+struct Panels {
+    QWidget* mainpanel = nullptr;
+    QWidget* sens1234panel = nullptr;
+    QWidget* sens5678panel = nullptr;
+    QWidget* sensconfpanel = nullptr;
+    QWidget* prodparaconfpanel = nullptr;
+    QWidget* outputpathconfpanel = nullptr;
+    QWidget* recordconfpanel = nullptr;
+    QWidget* comconfpanel = nullptr;
+    QWidget* passwordpanel = nullptr;
+    QWidget* changepwpanel = nullptr;
+};
+
+class StationWindow : public QMainWindow, public core::StationView {
+    Q_OBJECT
+public:
+    StationWindow(core::Station& st, recording::RunControl& run, const Panels& panels);
+    ~StationWindow() override;
+
+    // False when a panel resource lacks a control the windows need.
+    [[nodiscard]] bool Ok() const { return m_ok; }
+    [[nodiscard]] QStringList MissingControls() const { return m_missing; }
+
+    // Puts the working configuration on the panels and brings every dependent control in line.
+    void ShowConfiguration();
+    void InitConfigurationPanel();
+
+    // Menu dispatch by item number; unknown numbers are ignored.
+    void OnMenu(int menu, int item);
+
+    [[nodiscard]] const Panels& GetPanels() const { return m_panels; }
+    [[nodiscard]] SlotDisplay& Slot(int n) { return *m_slots[n]; }
+    [[nodiscard]] SensorConfigPanel& Sensors() { return *m_sensors; }
+    [[nodiscard]] OutputPanel& Output() { return *m_output; }
+    [[nodiscard]] ProductPanel& Product() { return *m_product; }
+    [[nodiscard]] RecordPanel& Record() { return *m_record; }
+    [[nodiscard]] ConnectionTestPanel& ConnectionTest() { return *m_connection; }
+    [[nodiscard]] StationMenuBar& Menus() { return *m_menus; }
+    [[nodiscard]] StatusLine& Status() { return *m_status; }
+    // Charts draw what is pending at once (pictures).
+    void FlushCharts();
+
+    // --- StationView ---
+    void ShowSlotStatus(int slot, const std::string& text) override;
+    void ShowNoData(int slot, bool visible) override;
+    void ShowTestReply(const std::string& text) override;
+    void ShowLive(int slot, const core::LiveDisplay& display) override;
+    void ShowChartCleared(int slot, const std::array<double, core::kChartHistory>& chart) override;
+    void ShowRunStatus(const core::RunStatus& status) override;
+    void SetWaitCursor(bool on) override;
+    void Message(const std::string& title, const std::string& text) override;
+    bool Confirm(const std::string& title, const std::string& text) override;
+    std::string Prompt(const std::string& title, const std::string& message, int maxLength) override;
+    core::FileChoice SelectFile(const core::FileSelectRequest& request) override;
+    core::DirChoice SelectDirectory(const std::string& defaultDirectory, const std::string& title) override;
+
+signals:
+    // The main window was closed: the program ends once a run under way has returned.
+    void ending();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FileMenu(int item);
+    void ConfigureMenu(int item);
+    void RunMenu(int item);
+    void ViewMenu(int item);
+    void RegisterPopups();
+    void ConfigPanelClosed(bool closeConnections);
+
+    core::Station& m_st;
+    recording::RunControl& m_run;
+    Panels m_panels;
+    std::array<std::unique_ptr<SlotDisplay>, core::kSlotCount + 1> m_slots;
+    std::unique_ptr<SensorConfigPanel> m_sensors;
+    std::unique_ptr<OutputPanel> m_output;
+    std::unique_ptr<ProductPanel> m_product;
+    std::unique_ptr<RecordPanel> m_record;
+    std::unique_ptr<ConnectionTestPanel> m_connection;
+    std::unique_ptr<StationMenuBar> m_menus;
+    std::unique_ptr<StatusLine> m_status;
+    QStringList m_missing;
+    bool m_ok = false;
+
+    // Dimmed states of File, Configure, Password and Print before the run, restored at its end.
+    struct SavedMenus {
+        bool file = false;
+        bool configure = false;
+        bool password = false;
+        bool print = false;
+    };
+    SavedMenus m_savedMenus;
+    bool m_menusSaved = false;
+    bool m_ending = false;
+};
+
+// The reminder shown when a configuration panel closes.
+inline constexpr const char* kSaveReminder =
+    "Configuration datas have been recognised. \nDo not forget to save the configurations to file.";
+
+}  // namespace vantorel::ui

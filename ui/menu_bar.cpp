@@ -1,0 +1,92 @@
+#include "ui/menu_bar.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "ui/toolkit.h"
+
+namespace vantorel::ui {
+
+namespace {
+
+struct ItemSpec {
+    int number;
+    const char* label;
+    const char* shortcut;
+};
+
+struct MenuSpec {
+    int number;
+    const char* label;
+    std::initializer_list<ItemSpec> items;
+};
+
+const MenuSpec kMenus[] = {
+    {kMenuFile,
+     "&File",
+     {{kItemOpen, "&Open…", "Ctrl+O"}, {kItemSave, "&Save…", "Ctrl+S"}, {kItemSaveStartup, "Save as s&tart-up file", ""}}},
+    {kMenuConfigure,
+     "&Configure",
+     {{kItemSensors, "&Sensors…", ""},
+      {kItemProductParameters, "&Product Parameters…", ""},
+      {kItemOutputFile, "&Output File…", ""},
+      {kItemRecordMode, "&Record Mode…", ""}}},
+    {kMenuPassword,
+     "Pass&word",
+     {{kItemLock, "&Lock", ""}, {kItemUnlock, "&Unlock…", ""}, {kItemChangePassword, "&Change Password…", ""}}},
+    {kMenuRun,
+     "&Run",
+     {{kItemStart, "&Start", "F5"}, {kItemPause, "&Pause", "F6"}, {kItemContinue, "&Continue", "F7"}, {kItemStop, "S&top", "F8"}}},
+    {kMenuPrint, "&Print", {{kItemPrintConfiguration, "Print &Configuration…", ""}, {kItemPrintData, "Print &Data…", ""}}},
+    {kMenuView,
+     "&View",
+     {{kItemViewSensors1234, "Sensors &1-4", "Ctrl+1"},
+      {kItemViewSensors5678, "Sensors &5-8", "Ctrl+2"},
+      {kItemHideSensors, "&Hide Sensors", "Ctrl+0"}}},
+};
+
+}  // namespace
+
+StationMenuBar::StationMenuBar(QMenuBar* bar, const MenuHandler& handler) : m_bar(bar) {
+    for (const MenuSpec& spec : kMenus) {
+        QMenu* menu = bar->addMenu(QString::fromUtf8(spec.label));
+        menu->menuAction()->setData(spec.number);
+        menu->menuAction()->setObjectName(QStringLiteral("menu%1").arg(spec.number));
+        for (const ItemSpec& item : spec.items) {
+            QAction* action = menu->addAction(QString::fromUtf8(item.label));
+            action->setData(item.number);
+            action->setObjectName(QStringLiteral("item%1").arg(item.number));
+            if (*item.shortcut) {
+                action->setShortcut(QKeySequence(QString::fromUtf8(item.shortcut)));
+            }
+            const int menuNumber = spec.number;
+            QObject::connect(action, &QAction::triggered, bar,
+                             [handler, menuNumber, action] { handler(menuNumber, MenuItemNumber(action)); });
+        }
+    }
+}
+
+QAction* StationMenuBar::Menu(int number) const {
+    for (QAction* action : m_bar->actions()) {
+        if (MenuItemNumber(action) == number) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+QAction* StationMenuBar::Item(int number) const {
+    for (QAction* menuAction : m_bar->actions()) {
+        if (QMenu* menu = menuAction->menu()) {
+            for (QAction* action : menu->actions()) {
+                if (MenuItemNumber(action) == number) {
+                    return action;
+                }
+            }
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace vantorel::ui

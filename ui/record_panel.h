@@ -1,0 +1,36 @@
+// The record mode panel: counted interval, continuous interval or triggered recording, with the
+// interval and the number of values shown only where the mode uses them.
+#pragma once
+
+#include <QObject>
+
+#include "core/station.h"
+
+class QComboBox;
+class QSpinBox;
+
+namespace vantorel::ui {
+
+class RecordPanel : public QObject {
+    Q_OBJECT
+public:
+    RecordPanel(core::Station& st, QWidget* panel);
+
+    [[nodiscard]] bool Ok() const { return m_ok; }
+    [[nodiscard]] QWidget* Panel() const { return m_panel; }
+
+    // Puts the configuration into the fields; a value the field cannot hold becomes the field's.
+    void ShowFields();
+    void EditSelectDataRec();
+
+    QComboBox* mode = nullptr;
+    QSpinBox* interval = nullptr;
+    QSpinBox* values = nullptr;
+
+private:
+    core::Station& m_st;
+    QWidget* m_panel;
+    bool m_ok = false;
+};
+
+}  // namespace vantorel::ui

@@ -1,0 +1,107 @@
+#include "ui/slot_display.h"
+
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "ui/strip_chart.h"
+
+namespace vantorel::ui {
+
+QString DisplayNumber(double value) {
+    return QString::number(value, 'f', 2);
+}
+
+SlotDisplay::SlotDisplay(core::Station& st, int slot, Controls& panel, Controls& main)
+    : m_st(st), m_slot(slot) {
+    const QString p = QStringLiteral("slot%1").arg(slot);
+    m_w.name = panel.Get<QLineEdit>(p + "Name");
+    m_w.setValue = panel.Get<QDoubleSpinBox>(p + "SetValue");
+    m_w.tolerance = panel.Get<QDoubleSpinBox>(p + "Tolerance");
+    m_w.reset = panel.Get<QPushButton>(p + "Reset");
+    m_w.value = panel.Get<QLineEdit>(p + "Value");
+    m_w.pp = panel.Get<QLineEdit>(p + "PP");
+    m_w.mean = panel.Get<QLineEdit>(p + "Mean");
+    m_w.deviation = panel.Get<QLineEdit>(p + "Deviation");
+    m_w.percentOut = panel.Get<QLineEdit>(p + "PercentOut");
+    m_w.chart = panel.Get<StripChart>(p + "Chart");
+    m_w.comPort = panel.Get<QLineEdit>(p + "ComPort");
+    m_w.ipAddress = panel.Get<QLineEdit>(p + "IpAddress");
+    m_w.status = panel.Get<QLineEdit>(p + "Status");
+    m_w.noData = panel.Get<QLabel>(p + "NoData");
+    const QString m = QStringLiteral("main%1").arg(slot);
+    m_w.mainName = main.Get<QLabel>(m + "Name");
+    m_w.mainValue = main.Get<QLineEdit>(m + "Value");
+    m_w.mainVector = main.Get<QLineEdit>(m + "Vector");
+    m_w.mainNoData = main.Get<QLabel>(m + "NoData");
+    if (!panel.Ok() || !main.Ok()) {
+        return;
+    }
+
+    // The run reads the operator's set value and tolerance at every reply.
+    connect(m_w.setValue, &QDoubleSpinBox::valueChanged, this,
+            [this](double v) { m_st.s().slot[m_slot].displaySetValue = v; });
+    connect(m_w.tolerance, &QDoubleSpinBox::valueChanged, this,
+            [this](double v) { m_st.s().slot[m_slot].displayTolerance = v; });
+    connect(m_w.reset, &QPushButton::clicked, this, [this] { emit resetClicked(m_slot); });
+
+    for (QLineEdit* number : {m_w.value, m_w.pp, m_w.mean, m_w.deviation, m_w.percentOut, m_w.mainValue}) {
+        number->setText(DisplayNumber(0.0));
+    }
+    m_w.mainVector->setText(QStringLiteral("0"));
+    m_w.noData->hide();
+    m_w.mainNoData->hide();
+}
+
+void SlotDisplay::ShowLive(const core::LiveDisplay& live) {
+    m_w.value->setText(DisplayNumber(live.value));
+    m_w.pp->setText(DisplayNumber(live.pp));
+    m_w.mean->setText(DisplayNumber(live.mean));
+    m_w.deviation->setText(DisplayNumber(live.deviation));
+    m_w.percentOut->setText(DisplayNumber(live.percentOut));
+    m_w.mainValue->setText(DisplayNumber(live.value));
+    m_w.mainVector->setText(QString::number(live.vector));
+    SetTextBackground(m_w.value, live.valueColour);
+    SetTextBackground(m_w.mainValue, live.valueColour);
+    SetTextBackground(m_w.mean, live.meanColour);
+    m_w.chart->SetPlotAreaColour(live.plotColour);
+    m_w.chart->SetYRange(live.yMin, live.yMax);
+    if (live.chart) {
+        m_w.chart->SetHistory(*live.chart);
+    }
+}
+
+void SlotDisplay::ShowChartCleared(const std::array<double, core::kChartHistory>& chart) {
+    m_w.chart->SetHistory(chart);
+}
+
+void SlotDisplay::ShowStatus(const std::string& text) {
+    SetCtrlVal(m_w.status, text);
+}
+
+void SlotDisplay::ShowNoData(bool visible) {
+    m_w.noData->setVisible(visible);
+    m_w.mainNoData->setVisible(visible);
+}
+
+void SlotDisplay::ShowName() {
+    const std::string& name = m_st.s().slot[m_slot].displayName;
+    SetCtrlVal(m_w.name, name);
+    SetCtrlVal(m_w.mainName, name);
+}
+
+void SlotDisplay::ShowSetValue() {
+    SetCtrlVal(m_w.setValue, m_st.s().slot[m_slot].displaySetValue);
+}
+
+void SlotDisplay::ShowTolerance() {
+    SetCtrlVal(m_w.tolerance, m_st.s().slot[m_slot].displayTolerance);
+}
+
+void SlotDisplay::ShowLink(uint16_t comPort, const std::string& ipAddress) {
+    SetCtrlVal(m_w.comPort, "COM " + std::to_string(comPort));
+    SetCtrlVal(m_w.ipAddress, ipAddress);
+}
+
+}  // namespace vantorel::ui

@@ -1,0 +1,75 @@
+// One slot's live display: its display group on the display panel of its page (name, set value,
+// tolerance, Reset, value, PP, mean, deviation, out-of-tolerance share, strip chart, link displays,
+// status, no-data indicator) and its summary line on the main window (name, value, vector, no-data).
+#pragma once
+
+#include <QObject>
+#include <string>
+
+#include "core/station.h"
+#include "ui/toolkit.h"
+
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace vantorel::ui {
+
+class StripChart;
+
+struct SlotWidgets {
+    // Display group.
+    QLineEdit* name = nullptr;
+    QDoubleSpinBox* setValue = nullptr;
+    QDoubleSpinBox* tolerance = nullptr;
+    QPushButton* reset = nullptr;
+    QLineEdit* value = nullptr;
+    QLineEdit* pp = nullptr;
+    QLineEdit* mean = nullptr;
+    QLineEdit* deviation = nullptr;
+    QLineEdit* percentOut = nullptr;
+    StripChart* chart = nullptr;
+    QLineEdit* comPort = nullptr;
+    QLineEdit* ipAddress = nullptr;
+    QLineEdit* status = nullptr;
+    QLabel* noData = nullptr;
+    // Summary line on the main window.
+    QLabel* mainName = nullptr;
+    QLineEdit* mainValue = nullptr;
+    QLineEdit* mainVector = nullptr;
+    QLabel* mainNoData = nullptr;
+};
+
+class SlotDisplay : public QObject {
+    Q_OBJECT
+public:
+    // Binds the controls of slot `slot` on its display panel and on the main panel; missing
+    // controls are noted in the two Controls.
+    SlotDisplay(core::Station& st, int slot, Controls& displayPanel, Controls& mainPanel);
+
+    [[nodiscard]] const SlotWidgets& W() const { return m_w; }
+
+    void ShowLive(const core::LiveDisplay& live);
+    void ShowChartCleared(const std::array<double, core::kChartHistory>& chart);
+    void ShowStatus(const std::string& text);
+    void ShowNoData(bool visible);
+    // The copies the configuration keeps on the display: name, set value, tolerance, link.
+    void ShowName();
+    void ShowSetValue();
+    void ShowTolerance();
+    void ShowLink(uint16_t comPort, const std::string& ipAddress);
+
+signals:
+    void resetClicked(int slot);
+
+private:
+    core::Station& m_st;
+    int m_slot;
+    SlotWidgets m_w;
+};
+
+// Numbers as the displays show them.
+[[nodiscard]] QString DisplayNumber(double value);
+
+}  // namespace vantorel::ui

@@ -1,0 +1,50 @@
+// The station program: loads the panels from the program directory, sets the shared state and the
+// working configuration to their start values (the start-up file if there is one), shows the main
+// window and runs the event loop until the main window is closed.
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "core/station.h"
+#include "recording/run_control.h"
+#include "ui/main_window.h"
+
+namespace vantorel::ui {
+
+inline constexpr const char* kMainResource = "VantorelV46.ui";
+inline constexpr const char* kConfResource = "VantorelConfV46.ui";
+inline constexpr const char* kPasswordResource = "VantorelPWCtrlV46.ui";
+inline constexpr const char* kStartupFile = "StartupFile.cfg";
+
+class StationApp {
+public:
+    explicit StationApp(const QString& programDir);
+    ~StationApp();
+    StationApp(const StationApp&) = delete;
+    StationApp& operator=(const StationApp&) = delete;
+
+    // Loads the panels and runs InitAll. 0, or -1 when a panel resource is missing or damaged.
+    int Load();
+    // Shows the main window with the display of slots 1 to 4 and runs the event loop until the
+    // main window is closed. Returns 0.
+    int Run();
+
+    [[nodiscard]] StationWindow& Window() { return *m_window; }
+    [[nodiscard]] core::Station& Station() { return m_station; }
+    [[nodiscard]] recording::RunControl& Runs() { return *m_run; }
+
+private:
+    void InitAll();
+    void Discard();
+
+    core::Station m_station;
+    std::unique_ptr<recording::RunControl> m_run;
+    Panels m_panels;
+    std::unique_ptr<StationWindow> m_window;
+};
+
+// The whole program for a program directory: -1 when the panels cannot be loaded, else 0.
+int StationMain(const QString& programDir);
+
+}  // namespace vantorel::ui

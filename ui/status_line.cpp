@@ -1,0 +1,75 @@
+#include "ui/status_line.h"
+
+#include <QLabel>
+#include <QStatusBar>
+#include <QStyle>
+
+namespace vantorel::ui {
+
+const char* RunStateName(core::RunState state) {
+    switch (state) {
+        case core::RunState::Idle:
+            return "Idle";
+        case core::RunState::Preparing:
+            return "Preparing";
+        case core::RunState::Running:
+            return "Running";
+        case core::RunState::Paused:
+            return "Paused";
+        case core::RunState::Ending:
+            return "Ending";
+    }
+    return "";
+}
+
+const char* RecordModeName(uint16_t mode) {
+    switch (mode) {
+        case 0:
+            return "Counted interval recording";
+        case 2:
+            return "Triggered recording";
+        default:
+            // Every mode other than 0 and 2 records continuously.
+            return "Continuous interval recording";
+    }
+}
+
+StatusLine::StatusLine(QStatusBar* bar)
+    : m_state(new QLabel(bar)), m_mode(new QLabel(bar)), m_cycles(new QLabel(bar)) {
+    m_state->setObjectName(QStringLiteral("statusRunState"));
+    m_mode->setObjectName(QStringLiteral("statusMode"));
+    m_cycles->setObjectName(QStringLiteral("statusCycles"));
+    m_state->setMinimumWidth(110);
+    m_cycles->setMinimumWidth(150);
+    bar->addWidget(m_state);
+    bar->addWidget(m_mode, 1);
+    bar->addPermanentWidget(m_cycles);
+    bar->setSizeGripEnabled(false);
+    Show(core::RunStatus{}, 0);
+}
+
+void StatusLine::Show(const core::RunStatus& status, uint16_t valuesToRecord) {
+    m_state->setText(QString::fromLatin1(RunStateName(status.state)));
+    m_state->setProperty("runState", m_state->text());
+    m_state->style()->unpolish(m_state);
+    m_state->style()->polish(m_state);
+    if (status.state == core::RunState::Idle) {
+        m_mode->clear();
+        m_cycles->setText(status.cycles > 0 ? QStringLiteral("Last run: %1 cycles").arg(status.cycles) : QString());
+        return;
+    }
+    m_mode->setText(QString::fromLatin1(RecordModeName(status.mode)));
+    if (status.mode == 0) {
+        m_cycles->setText(QStringLiteral("Cycle %1 of %2").arg(status.cycles).arg(valuesToRecord));
+    } else if (status.mode == 2) {
+        m_cycles->clear();
+    } else {
+        m_cycles->setText(QStringLiteral("Cycle %1").arg(status.cycles));
+    }
+}
+
+QString StatusLine::Text() const {
+    return QStringList{m_state->text(), m_mode->text(), m_cycles->text()}.join(QStringLiteral(" | "));
+}
+
+}  // namespace vantorel::ui

@@ -1,0 +1,105 @@
+#include "ui/strip_chart.h"
+
+namespace vantorel::ui {
+
+namespace {
+
+QColor Rgb(uint32_t rgb) {
+    return QColor::fromRgb(static_cast<QRgb>(rgb | 0xFF000000u));
+}
+
+}  // namespace
+
+StripChart::StripChart(QWidget* parent) : QCustomPlot(parent) {
+    // Speed over looks: the chart redraws 3000 points per slot several times a second.
+    setNotAntialiasedElements(QCP::aeAll);
+    setPlottingHints(QCP::phFastPolylines | QCP::phCacheLabels);
+    setBackground(QBrush(QColor(0xF4, 0xF5, 0xF6)));
+    setMinimumSize(200, 100);
+
+    m_keys.resize(kPoints);
+    for (int i = 0; i < kPoints; ++i) {
+        m_keys[i] = i;
+    }
+    const QColor traceColours[3] = {QColor(0x00, 0x20, 0x90), QColor(0x50, 0x50, 0x50), QColor(0x50, 0x50, 0x50)};
+    for (int trace = 0; trace < 3; ++trace) {
+        QCPGraph* graph = addGraph();
+        QPen pen(traceColours[trace]);
+        pen.setWidth(1);
+        pen.setCosmetic(true);
+        if (trace > 0) {
+            pen.setStyle(Qt::DashLine);
+        }
+        graph->setPen(pen);
+        graph->setAdaptiveSampling(true);
+    }
+    const QFont tickFont(QStringLiteral("DejaVu Sans"), 7);
+    xAxis->setRange(0, kPoints);
+    xAxis->setTickLabels(false);
+    xAxis->setTicks(false);
+    yAxis->setTickLabelFont(tickFont);
+    yAxis->setRange(m_yRange);
+    axisRect()->setAutoMargins(QCP::msLeft | QCP::msBottom);
+    axisRect()->setMargins(QMargins(0, 4, 4, 0));
+    axisRect()->setMinimumMargins(QMargins(0, 4, 4, 2));
+    axisRect()->setBackground(QBrush(Rgb(m_plotColour)));
+
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(kRepaintMs);
+    connect(&m_timer, &QTimer::timeout, this, &StripChart::Redraw);
+    Redraw();
+}
+
+void StripChart::SetHistory(const std::array<double, core::kChartHistory>& history) {
+    m_history = history;
+    MarkDirty();
+}
+
+void StripChart::SetYRange(double lower, double upper) {
+    m_yRange = QCPRange(lower, upper);
+    MarkDirty();
+}
+
+void StripChart::SetPlotAreaColour(uint32_t rgb) {
+    if (rgb == m_plotColour) {
+        return;
+    }
+    m_plotColour = rgb;
+    MarkDirty();
+}
+
+void StripChart::Flush() {
+    if (m_timer.isActive()) {
+        m_timer.stop();
+        Redraw();
+    }
+}
+
+void StripChart::showEvent(QShowEvent* event) {
+    QCustomPlot::showEvent(event);
+    replot(QCustomPlot::rpQueuedReplot);
+}
+
+void StripChart::MarkDirty() {
+    if (!m_timer.isActive()) {
+        m_timer.start();
+    }
+}
+
+void StripChart::Redraw() {
+    QVector<double> values(kPoints);
+    for (int trace = 0; trace < 3; ++trace) {
+        for (int i = 0; i < kPoints; ++i) {
+            values[i] = Point(trace, i);
+        }
+        graph(trace)->setData(m_keys, values, true);
+    }
+    yAxis->setRange(m_yRange);
+    axisRect()->setBackground(QBrush(Rgb(m_plotColour)));
+    ++m_repaints;
+    if (isVisible()) {
+        replot(QCustomPlot::rpQueuedReplot);
+    }
+}
+
+}  // namespace vantorel::ui

@@ -1,0 +1,52 @@
+// A slot's strip chart: three traces (value, upper limit, lower limit) of 1000 points each, from the
+// interleaved 3000-element chart history, with a manual Y range and a plot-area colour. A reply only
+// stores the data and marks the chart dirty; a timer redraws it at most about 30 times a second.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <qcustomplot.h>
+
+#include "core/shared_state.h"
+
+namespace vantorel::ui {
+
+class StripChart : public QCustomPlot {
+    Q_OBJECT
+public:
+    static constexpr int kPoints = core::kChartHistory / 3;
+    static constexpr int kRepaintMs = 33;
+
+    explicit StripChart(QWidget* parent = nullptr);
+
+    // Takes a copy of the chart history (oldest first, triples of value, upper, lower).
+    void SetHistory(const std::array<double, core::kChartHistory>& history);
+    void SetYRange(double lower, double upper);
+    void SetPlotAreaColour(uint32_t rgb);
+
+    [[nodiscard]] uint32_t PlotAreaColour() const { return m_plotColour; }
+    [[nodiscard]] QCPRange YRange() const { return m_yRange; }
+    // Point i of trace t (0 value, 1 upper limit, 2 lower limit) as it will be drawn.
+    [[nodiscard]] double Point(int trace, int i) const { return m_history[static_cast<size_t>(3 * i + trace)]; }
+    [[nodiscard]] bool RepaintPending() const { return m_timer.isActive(); }
+    [[nodiscard]] int Repaints() const { return m_repaints; }
+    // Draws what is pending now instead of at the next timer tick.
+    void Flush();
+
+protected:
+    // A chart on a hidden page is not drawn; it catches up when its page is shown.
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void MarkDirty();
+    void Redraw();
+
+    std::array<double, core::kChartHistory> m_history{};
+    QVector<double> m_keys;
+    QCPRange m_yRange{-2.0, 2.0};
+    uint32_t m_plotColour = 0xE0E0E0;
+    QTimer m_timer;
+    int m_repaints = 0;
+};
+
+}  // namespace vantorel::ui

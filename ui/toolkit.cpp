@@ -1,0 +1,341 @@
+#include "ui/toolkit.h"
+
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QStyle>
+#include <QUiLoader>
+#include <QVBoxLayout>
+#include <map>
+#include <vector>
+
+#include "ui/strip_chart.h"
+
+namespace vantorel::ui {
+
+namespace {
+
+QString& ProgramDirStore() {
+    static QString dir;
+    return dir;
+}
+
+// Knows the one custom control of the panel resources, the strip chart.
+class PanelLoader : public QUiLoader {
+public:
+    QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override {
+        if (className == QLatin1String("StripChart")) {
+            auto* chart = new StripChart(parent);
+            chart->setObjectName(name);
+            return chart;
+        }
+        return QUiLoader::createWidget(className, parent, name);
+    }
+};
+
+std::map<QString, QPointer<QWidget>>& PanelCache() {
+    static std::map<QString, QPointer<QWidget>> cache;
+    return cache;
+}
+
+QWidget* LoadResource(const QString& file) {
+    auto& cache = PanelCache();
+    auto it = cache.find(file);
+    if (it != cache.end() && it->second) {
+        return it->second;
+    }
+    QFile device(ProgramFile(file));
+    if (!device.open(QIODevice::ReadOnly)) {
+        return nullptr;
+    }
+    PanelLoader loader;
+    QWidget* root = loader.load(&device);
+    if (!root) {
+        return nullptr;
+    }
+    root->hide();
+    cache[file] = root;
+    return root;
+}
+
+// A pop-up panel's own frame. Closing it by the title bar or Escape goes to the panel's close
+// handler, which decides which pop-ups are removed; the frame never closes itself.
+class PopupFrame : public QDialog {
+public:
+    PopupFrame(QWidget* panel, QWidget* owner, std::function<void()> onClose)
+        : QDialog(owner), m_panel(panel), m_onClose(std::move(onClose)) {
+        setWindowTitle(panel->windowTitle());
+        setWindowModality(Qt::ApplicationModal);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        panel->setParent(this);
+        layout->addWidget(panel);
+        panel->show();
+    }
+    [[nodiscard]] QWidget* Panel() const { return m_panel; }
+    void RequestClose() {
+        if (m_onClose) {
+            m_onClose();
+        }
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        event->ignore();
+        if (!m_removing) {
+            RequestClose();
+        }
+    }
+    void reject() override { RequestClose(); }
+
+public:
+    void Remove() {
+        m_removing = true;
+        hide();
+        m_removing = false;
+    }
+
+private:
+    QWidget* m_panel;
+    std::function<void()> m_onClose;
+    bool m_removing = false;
+};
+
+std::vector<QPointer<PopupFrame>>& InstalledPopups() {
+    static std::vector<QPointer<PopupFrame>> installed;
+    return installed;
+}
+
+PopupFrame* FrameOf(const QWidget* panel) {
+    return panel ? dynamic_cast<PopupFrame*>(panel->parentWidget()) : nullptr;
+}
+
+}  // namespace
+
+void SetProgramDir(const QString& dir) {
+    ProgramDirStore() = QDir::cleanPath(QDir(dir).absolutePath());
+}
+
+QString ProgramDir() {
+    if (ProgramDirStore().isEmpty()) {
+        SetProgramDir(QCoreApplication::applicationDirPath());
+    }
+    return ProgramDirStore();
+}
+
+QString ProgramFile(const QString& name) {
+    return QDir(ProgramDir()).filePath(name);
+}
+
+QWidget* LoadPanel(QWidget* parent, const QString& file, int number) {
+    QWidget* root = LoadResource(file);
+    if (!root) {
+        return nullptr;
+    }
+    auto* panel = root->findChild<QWidget*>(QStringLiteral("panel%1").arg(number), Qt::FindDirectChildrenOnly);
+    if (!panel) {
+        return nullptr;
+    }
+    panel->hide();
+    panel->setParent(parent);
+    return panel;
+}
+
+void DiscardPanelCache() {
+    for (auto& [file, root] : PanelCache()) {
+        delete root.data();
+    }
+    PanelCache().clear();
+}
+
+void SetVisible(QWidget* control, bool visible) {
+    control->setVisible(visible);
+    // Captions name their control through the buddy property; they go where it goes.
+    if (QWidget* panel = control->window()) {
+        for (QLabel* caption : panel->findChildren<QLabel*>()) {
+            if (caption->buddy() == control) {
+                caption->setVisible(visible);
+            }
+        }
+    }
+}
+
+bool IsVisible(const QWidget* control) {
+    return !control->isHidden();
+}
+
+void SetDimmed(QWidget* control, bool dimmed) {
+    control->setEnabled(!dimmed);
+}
+
+bool IsDimmed(const QWidget* control) {
+    return !control->isEnabled();
+}
+
+void SetOperable(QWidget* control, bool operable) {
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(control)) {
+        spin->setReadOnly(!operable);
+        spin->setButtonSymbols(operable ? QAbstractSpinBox::UpDownArrows : QAbstractSpinBox::NoButtons);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        edit->setReadOnly(!operable);
+    } else {
+        // Rings and check boxes have no read-only mode: they ignore the mouse and keyboard instead.
+        control->setAttribute(Qt::WA_TransparentForMouseEvents, !operable);
+        control->setFocusPolicy(operable ? Qt::StrongFocus : Qt::NoFocus);
+    }
+    control->setProperty("operable", operable);
+    control->style()->unpolish(control);
+    control->style()->polish(control);
+}
+
+bool IsOperable(const QWidget* control) {
+    if (auto* spin = qobject_cast<const QAbstractSpinBox*>(control)) {
+        return !spin->isReadOnly();
+    }
+    if (auto* edit = qobject_cast<const QLineEdit*>(control)) {
+        return !edit->isReadOnly();
+    }
+    return !control->testAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void SetTextBackground(QWidget* control, uint32_t rgb) {
+    const QVariant old = control->property("textBackground");
+    if (old.isValid() && old.toUInt() == rgb) {
+        return;
+    }
+    control->setProperty("textBackground", rgb);
+    control->setStyleSheet(QStringLiteral("background-color: #%1;").arg(rgb & 0xFFFFFFu, 6, 16, QLatin1Char('0')));
+}
+
+uint32_t TextBackground(const QWidget* control) {
+    const QVariant value = control->property("textBackground");
+    return value.isValid() ? value.toUInt() : 0xFFFFFFu;
+}
+
+void SetCtrlVal(QCheckBox* control, int value) {
+    const QSignalBlocker block(control);
+    control->setChecked(value != 0);
+}
+
+void SetCtrlVal(QLineEdit* control, const std::string& value) {
+    const QSignalBlocker block(control);
+    control->setText(QString::fromStdString(value));
+    control->setCursorPosition(0);
+}
+
+void SetCtrlVal(QDoubleSpinBox* control, double value) {
+    const QSignalBlocker block(control);
+    control->setValue(value);
+}
+
+void SetCtrlVal(QSpinBox* control, int value) {
+    const QSignalBlocker block(control);
+    control->setValue(value);
+}
+
+void SetCtrlVal(QComboBox* control, int index) {
+    const QSignalBlocker block(control);
+    control->setCurrentIndex(index);
+}
+
+void SetCtrlVal(QLabel* control, const std::string& value) {
+    control->setText(QString::fromStdString(value));
+}
+
+std::string TextOf(const QLineEdit* control) {
+    return control->text().toStdString();
+}
+
+int MenuItemNumber(const QAction* action) {
+    return action ? action->data().toInt() : 0;
+}
+
+void SetMenuDimmed(QAction* action, bool dimmed) {
+    action->setEnabled(!dimmed);
+}
+
+bool IsMenuDimmed(const QAction* action) {
+    return !action->isEnabled();
+}
+
+void RegisterPopup(QWidget* panel, QWidget* owner, std::function<void()> onClose) {
+    auto* frame = new PopupFrame(panel, owner, std::move(onClose));
+    frame->adjustSize();
+}
+
+void InstallPopup(QWidget* panel) {
+    PopupFrame* frame = FrameOf(panel);
+    if (!frame) {
+        return;
+    }
+    auto& installed = InstalledPopups();
+    std::erase_if(installed, [&](const QPointer<PopupFrame>& f) { return f.isNull() || f == frame; });
+    installed.emplace_back(frame);
+    frame->show();
+    frame->raise();
+    frame->activateWindow();
+}
+
+void RemovePopup(int which) {
+    auto& installed = InstalledPopups();
+    std::erase_if(installed, [](const QPointer<PopupFrame>& f) { return f.isNull(); });
+    if (installed.empty()) {
+        return;
+    }
+    if (which == 0) {
+        QPointer<PopupFrame> last = installed.back();
+        installed.pop_back();
+        last->Remove();
+        return;
+    }
+    while (!installed.empty()) {
+        QPointer<PopupFrame> frame = installed.back();
+        installed.pop_back();
+        frame->Remove();
+    }
+}
+
+bool IsPopupInstalled(const QWidget* panel) {
+    const PopupFrame* frame = FrameOf(panel);
+    for (const auto& f : InstalledPopups()) {
+        if (f && f == frame) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QWidget* PopupFrameOf(const QWidget* panel) {
+    return FrameOf(panel);
+}
+
+void ClosePopup(QWidget* panel) {
+    if (PopupFrame* frame = FrameOf(panel)) {
+        frame->close();
+    }
+}
+
+void SetWaitCursor(bool on) {
+    static int depth = 0;
+    if (on) {
+        ++depth;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else if (depth > 0) {
+        --depth;
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+}  // namespace vantorel::ui
