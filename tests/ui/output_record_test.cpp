@@ -1,0 +1,140 @@
+// The output file, product parameter and record mode panels: the naming pair, the product parameters
+// in the file name, saving on and off, the character check and the record mode fields.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include "tests/ui/ui_fixture.h"
+
+namespace vantorel::testing {
+namespace {
+
+using PanelsTest = StationFixture;
+
+TEST_F(PanelsTest, AfterALoadTheAutomaticCheckBoxDecidesTheNamingPair) {
+    Load();
+    ui::OutputPanel& out = W().Output();
+    struct Case {
+        int manual, automatic;
+        bool manualAfter, automaticAfter;
+    };
+    for (const Case c : {Case{0, 0, true, false}, Case{1, 1, false, true}, Case{1, 0, true, false}, Case{0, 1, false, true}}) {
+        SCOPED_TRACE(::testing::Message() << c.manual << c.automatic);
+        St().config.output.saveData = 1;
+        St().config.output.manualName = c.manual;
+        St().config.output.automaticName = c.automatic;
+        W().ShowConfiguration();
+        EXPECT_EQ(out.manual->isChecked(), c.manualAfter);
+        EXPECT_EQ(out.automatic->isChecked(), c.automaticAfter);
+        EXPECT_EQ(St().config.output.manualName, c.manualAfter ? 1 : 0);
+        EXPECT_EQ(St().config.output.automaticName, c.automaticAfter ? 1 : 0);
+        EXPECT_EQ(ui::IsVisible(out.ParamInName(1)), c.automaticAfter);
+    }
+}
+
+TEST_F(PanelsTest, TheNamingCheckBoxesAreAPairAndSavingHidesTheFields) {
+    Load();
+    ui::OutputPanel& out = W().Output();
+    out.saveData->click();
+    EXPECT_EQ(St().config.output.saveData, 1);
+    EXPECT_TRUE(out.manual->isChecked());
+    EXPECT_FALSE(ui::IsVisible(out.ParamInName(3)));
+    out.automatic->click();
+    EXPECT_FALSE(out.manual->isChecked());
+    EXPECT_TRUE(ui::IsVisible(out.ParamInName(3)));
+    out.automatic->click();
+    EXPECT_TRUE(out.manual->isChecked());
+    EXPECT_FALSE(ui::IsVisible(out.ParamInName(3)));
+    out.manual->click();   // clearing the manual one sets the automatic one
+    EXPECT_TRUE(out.automatic->isChecked());
+    EXPECT_EQ(St().config.output.automaticName, 1);
+
+    out.saveData->click();   // off: only the check box stays
+    for (QWidget* w : std::initializer_list<QWidget*>{out.dirButton, out.directory, out.extension, out.manual,
+                                                      out.automatic, out.columnsCaption, out.saveColumn[1],
+                                                      out.saveColumn[9], out.ParamInName(1), out.ParamInName(10)}) {
+        EXPECT_FALSE(ui::IsVisible(w)) << w->objectName().toStdString();
+    }
+    EXPECT_TRUE(ui::IsVisible(out.saveData));
+    out.saveData->click();   // on: everything again, with automatic naming the file-name boxes too
+    EXPECT_TRUE(ui::IsVisible(out.directory));
+    EXPECT_TRUE(ui::IsVisible(out.saveColumn[5]));
+    EXPECT_TRUE(ui::IsVisible(out.ParamInName(10)));
+}
+
+TEST_F(PanelsTest, ADisabledParameterCannotBePartOfTheFileName) {
+    Load();
+    St().config.product.enable[4] = 1;
+    St().config.output.paramInName[4] = 1;
+    W().ShowConfiguration();
+    ui::ProductPanel& product = W().Product();
+    QCheckBox* inName = W().Output().ParamInName(4);
+    EXPECT_TRUE(inName->isChecked());
+
+    product.enable[4]->click();   // off
+    EXPECT_TRUE(ui::IsDimmed(product.text[4]));
+    EXPECT_TRUE(ui::IsDimmed(inName));
+    EXPECT_FALSE(inName->isChecked());
+    EXPECT_EQ(St().config.output.paramInName[4], 0);
+
+    product.enable[4]->click();   // on: both usable, the file-name box stays cleared
+    EXPECT_FALSE(ui::IsDimmed(product.text[4]));
+    EXPECT_FALSE(ui::IsDimmed(inName));
+    EXPECT_FALSE(inName->isChecked());
+}
+
+TEST_F(PanelsTest, AParameterWithAForbiddenSignIsAnsweredAndKept) {
+    Load();
+    ModalAnswerer answers;
+    W().Product().enable[2]->click();
+    TypeInto(W().Product().text[2], "Lot:7");
+    ASSERT_EQ(answers.seen.size(), 1u);
+    EXPECT_EQ(answers.seen[0].text, "Don't use the signs / \\ : . * ? \" < > |");
+    EXPECT_EQ(St().config.product.text[2], "Lot:7");
+    TypeInto(W().Product().text[2], "Lot 7");
+    EXPECT_EQ(answers.seen.size(), 1u);
+    EXPECT_EQ(St().config.product.text[2], "Lot 7");
+}
+
+TEST_F(PanelsTest, TheDirectoryChoiceFillsTheFieldAndCancelKeepsIt) {
+    Load();
+    W().Output().saveData->click();
+    ModalAnswerer answers;
+    answers.fileAnswers = {Dir(), ""};
+    W().Output().dirButton->click();
+    EXPECT_EQ(QString::fromStdString(St().config.output.directory), QDir::toNativeSeparators(Dir()));
+    EXPECT_EQ(W().Output().directory->text(), QDir::toNativeSeparators(Dir()));
+    ASSERT_FALSE(answers.seen.empty());
+    EXPECT_EQ(answers.seen[0].title, "Select Directory");
+    W().Output().dirButton->click();
+    EXPECT_EQ(W().Output().directory->text(), QDir::toNativeSeparators(Dir()));
+}
+
+TEST_F(PanelsTest, TheRecordModeShowsTheFieldsItUses) {
+    Load();
+    ui::RecordPanel& rec = W().Record();
+    struct Case {
+        int mode;
+        bool interval, values;
+    };
+    for (const Case c : {Case{2, false, false}, Case{1, true, false}, Case{0, true, true}}) {
+        ChooseIndex(rec.mode, c.mode);
+        EXPECT_EQ(St().config.record.mode, c.mode);
+        EXPECT_EQ(ui::IsVisible(rec.interval), c.interval) << c.mode;
+        EXPECT_EQ(ui::IsVisible(rec.values), c.values) << c.mode;
+    }
+    // The fields are 16-bit; a counted recording records at least one value.
+    St().config.record.values = 0;
+    St().config.record.interval = 65535;
+    W().ShowConfiguration();
+    EXPECT_EQ(St().config.record.values, 1);
+    EXPECT_EQ(rec.interval->value(), 65535);
+    rec.values->setValue(250);
+    EXPECT_EQ(St().config.record.values, 250);
+}
+
+}  // namespace
+}  // namespace vantorel::testing
