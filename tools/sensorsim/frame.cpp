@@ -14,7 +14,8 @@ QByteArray EncodeFrame(const Words& words) {
 
 uint16_t WordAt(const QByteArray& bytes, qsizetype offset, int index) {
     const qsizetype at = offset + 2 * index;
-    return static_cast<uint16_t>((static_cast<uint8_t>(bytes[at]) << 8) | static_cast<uint8_t>(bytes[at + 1]));
+    return static_cast<uint16_t>((static_cast<uint8_t>(bytes[at]) << 8) |
+                                 static_cast<uint8_t>(bytes[at + 1]));
 }
 
 std::vector<Command> CommandAssembler::feed(const QByteArray& bytes) {

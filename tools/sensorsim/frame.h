@@ -33,14 +33,14 @@ struct Command {
 // word is resynchronised by dropping one byte at a time, so line noise or a stray partial frame
 // costs at most the frames it overlaps.
 class CommandAssembler {
-public:
+  public:
     // Adds `bytes` and returns the commands they complete, in order.
     std::vector<Command> feed(const QByteArray& bytes);
     // Bytes dropped while resynchronising since the last call (then reset to 0).
     [[nodiscard]] qsizetype takeSkipped();
     void clear();
 
-private:
+  private:
     QByteArray m_pending;
     qsizetype m_skipped = 0;
 };

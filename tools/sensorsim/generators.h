@@ -21,12 +21,12 @@ struct ValueSpec {
 [[nodiscard]] std::optional<ValueSpec> ParseValueSpec(const QString& text);
 
 class ValueGenerator {
-public:
+  public:
     explicit ValueGenerator(const ValueSpec& spec);
     // The value for the next data reply.
     double next();
 
-private:
+  private:
     ValueSpec m_spec;
     uint64_t m_index = 0;
     std::mt19937 m_random;

@@ -50,8 +50,8 @@ int main(int argc, char** argv) {
         if (options.link == LinkKind::Tcp) {
             auto tcp = std::make_unique<TcpTransport>();
             if (!tcp->listen(static_cast<quint16>(options.port), &error)) {
-                std::fprintf(stderr, "vantorel-sensorsim: sensor %d: cannot listen on port %d: %s\n", options.number,
-                             options.port, qPrintable(error));
+                std::fprintf(stderr, "vantorel-sensorsim: sensor %d: cannot listen on port %d: %s\n",
+                             options.number, options.port, qPrintable(error));
                 return 1;
             }
             line = QStringLiteral("tcp 127.0.0.1:%1").arg(tcp->port());

@@ -3,8 +3,8 @@
 #include "tools/sensorsim/options.h"
 
 #include <cmath>
-#include <tuple>
 #include <map>
+#include <tuple>
 
 #include "tools/sensorsim/frame.h"
 
@@ -89,9 +89,9 @@ bool ApplyValue(SensorOptions& o, const QString& name, const QString& value) {
 }
 
 bool TakesValue(const QString& name) {
-    static const QStringList kNames = {"--id",    "--gf",    "--pp",          "--channels", "--rate",
-                                       "--delay", "--split", "--gap",         "--extra",    "--close-after",
-                                       "--seq-word", "--baud"};
+    static const QStringList kNames = {"--id",    "--gf",          "--pp",       "--channels",
+                                       "--rate",  "--delay",       "--split",    "--gap",
+                                       "--extra", "--close-after", "--seq-word", "--baud"};
     return kNames.contains(name);
 }
 
@@ -161,7 +161,8 @@ QByteArray IdentificationText(const SensorOptions& options) {
 }
 
 QString UsageText() {
-    return QStringLiteral(R"(Usage: vantorel-sensorsim [defaults...] SENSOR [options...] [SENSOR [options...]]...
+    return QStringLiteral(
+        R"(Usage: vantorel-sensorsim [defaults...] SENSOR [options...] [SENSOR [options...]]...
 
 Simulates measuring sensors that speak the station's 36-byte frame protocol. Each sensor prints
 one line to stdout as soon as it is ready, in the order given:

@@ -16,8 +16,8 @@ enum class LinkKind { Tcp, Pty };
 struct SensorOptions {
     int number = 0;  // 1, 2, ... in the order given
     LinkKind link = LinkKind::Tcp;
-    int port = 0;                   // TCP: 0 = any free port
-    std::optional<QByteArray> id;   // unset: "VANTOREL SIM <number>"
+    int port = 0;                  // TCP: 0 = any free port
+    std::optional<QByteArray> id;  // unset: "VANTOREL SIM <number>"
     ValueSpec gf{ValueSpec::Kind::Const, 5.0, 0.0, 0};
     ValueSpec pp{ValueSpec::Kind::Const, 1.0, 0.0, 0};
     ChannelSpec channels;

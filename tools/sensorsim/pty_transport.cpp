@@ -18,7 +18,8 @@ namespace {
 constexpr int kReadRetryMs = 50;
 
 QString SystemError(const char* what) {
-    return QStringLiteral("%1: %2").arg(QString::fromUtf8(what), QString::fromLocal8Bit(std::strerror(errno)));
+    return QStringLiteral("%1: %2").arg(QString::fromUtf8(what),
+                                        QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 }  // namespace
@@ -124,7 +125,8 @@ void PtyTransport::onWritable() {
 bool PtyTransport::flush() {
     qsizetype written = 0;
     while (written < m_out.size()) {
-        const ssize_t n = ::write(m_master, m_out.constData() + written, static_cast<size_t>(m_out.size() - written));
+        const ssize_t n =
+            ::write(m_master, m_out.constData() + written, static_cast<size_t>(m_out.size() - written));
         if (n > 0) {
             written += n;
         } else if (n < 0 && errno == EINTR) {

@@ -12,7 +12,7 @@ namespace vantorel::sensorsim {
 class PtyTransport : public Transport {
     Q_OBJECT
 
-public:
+  public:
     using Transport::Transport;
     ~PtyTransport() override;
 
@@ -27,7 +27,7 @@ public:
     // A serial line cannot be hung up from the sensor's side.
     void dropPeer() override {}
 
-private:
+  private:
     void onReadable();
     void onWritable();
     // Hands as much of m_out to the master as it takes; returns whether anything went.

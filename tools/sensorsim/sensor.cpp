@@ -121,7 +121,8 @@ void Sensor::setAutoSending(bool on) {
 void Sensor::onRateTick() {
     // Frames due by now, the first one at once. The timer cannot tick faster than once a
     // millisecond, so high rates send several frames per tick.
-    const auto due = static_cast<qint64>(static_cast<double>(m_autoClock.nsecsElapsed()) * 1e-9 * m_autoRate) + 1;
+    const auto due =
+        static_cast<qint64>(static_cast<double>(m_autoClock.nsecsElapsed()) * 1e-9 * m_autoRate) + 1;
     while (m_autoCount < due) {
         if (!m_transport->hasPeer() || !m_outbox.empty() || !m_current.isEmpty() ||
             m_transport->backlog() >= kBacklogLimit) {

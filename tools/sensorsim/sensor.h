@@ -18,7 +18,7 @@ namespace vantorel::sensorsim {
 class Sensor : public QObject {
     Q_OBJECT
 
-public:
+  public:
     // `transport` must outlive the sensor.
     Sensor(const SensorOptions& options, Transport* transport, QObject* parent = nullptr);
 
@@ -26,7 +26,7 @@ public:
     // enough to keep a fast link busy, small enough that a stalled reader does not make us hoard.
     static constexpr qint64 kBacklogLimit = 4096;
 
-private:
+  private:
     enum class Reply { Identification, Data };
 
     void onPeerConnected(const QString& who);

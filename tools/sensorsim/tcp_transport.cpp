@@ -43,7 +43,8 @@ void TcpTransport::onNewConnection() {
         connect(m_socket, &QTcpSocket::readyRead, this, [this] { emit received(m_socket->readAll()); });
         connect(m_socket, &QTcpSocket::bytesWritten, this, &Transport::drained);
         connect(m_socket, &QTcpSocket::disconnected, this, &TcpTransport::onDisconnected);
-        emit peerConnected(QStringLiteral("%1:%2").arg(m_socket->peerAddress().toString()).arg(m_socket->peerPort()));
+        emit peerConnected(
+            QStringLiteral("%1:%2").arg(m_socket->peerAddress().toString()).arg(m_socket->peerPort()));
     }
 }
 

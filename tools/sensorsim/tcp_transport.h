@@ -12,7 +12,7 @@ namespace vantorel::sensorsim {
 class TcpTransport : public Transport {
     Q_OBJECT
 
-public:
+  public:
     using Transport::Transport;
 
     // Listens on 127.0.0.1:port (0 = any free port). On failure returns false with `error` set.
@@ -24,7 +24,7 @@ public:
     void write(const QByteArray& bytes) override;
     void dropPeer() override;
 
-private:
+  private:
     void onNewConnection();
     void onDisconnected();
     // Detaches the current socket from this transport and closes it.

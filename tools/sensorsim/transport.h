@@ -10,7 +10,7 @@ namespace vantorel::sensorsim {
 class Transport : public QObject {
     Q_OBJECT
 
-public:
+  public:
     using QObject::QObject;
 
     // Whether anyone can receive what is written now.
@@ -21,7 +21,7 @@ public:
     // Ends the conversation with the current peer after what was written has gone out.
     virtual void dropPeer() = 0;
 
-signals:
+  signals:
     void peerConnected(const QString& who);
     void peerGone();
     void received(const QByteArray& bytes);
