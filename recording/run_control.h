@@ -9,7 +9,7 @@
 namespace vantorel::recording {
 
 class RunControl {
-public:
+  public:
     explicit RunControl(core::Station& st);
 
     // The Start item: runs the whole run and returns when it has ended or its preparation failed.
@@ -25,7 +25,7 @@ public:
     [[nodiscard]] core::RunStatus Status() const { return m_status; }
     [[nodiscard]] bool Active() const { return m_status.state != core::RunState::Idle; }
 
-private:
+  private:
     core::Station& m_st;
     core::RunStatus m_status;
 };
