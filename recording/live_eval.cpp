@@ -18,6 +18,42 @@ constexpr double kChartMargin = 2.0;
     return lower <= v && v <= upper;
 }
 
+struct ChartRange {
+    double min;
+    double max;
+};
+
+// The smallest and largest element, starting from 10000 and 0. Kept in four lanes rather than
+// one: the result is the same in any order, but one chain of 3000 dependent comparisons was most
+// of the cost of a reply. The comparisons skip a NaN exactly as a single chain would.
+[[nodiscard]] ChartRange RangeOf(const double* values, int size) {
+    constexpr int kLanes = 4;
+    double lo[kLanes];
+    double hi[kLanes];
+    for (int j = 0; j < kLanes; ++j) {
+        lo[j] = kRangeMinStart;
+        hi[j] = kRangeMaxStart;
+    }
+    int i = 0;
+    for (; i + kLanes <= size; i += kLanes) {
+        for (int j = 0; j < kLanes; ++j) {
+            const double v = values[i + j];
+            lo[j] = v < lo[j] ? v : lo[j];
+            hi[j] = v > hi[j] ? v : hi[j];
+        }
+    }
+    for (; i < size; ++i) {
+        lo[0] = values[i] < lo[0] ? values[i] : lo[0];
+        hi[0] = values[i] > hi[0] ? values[i] : hi[0];
+    }
+    ChartRange r{lo[0], hi[0]};
+    for (int j = 1; j < kLanes; ++j) {
+        r.min = lo[j] < r.min ? lo[j] : r.min;
+        r.max = hi[j] > r.max ? hi[j] : r.max;
+    }
+    return r;
+}
+
 }  // namespace
 
 void SetDataSensor(core::Station& st, int slot) {
@@ -60,16 +96,7 @@ void SetDataSensor(core::Station& st, int slot) {
     support::Shift(history, 1);
     history[0] = gf;
 
-    double yMin = kRangeMinStart;
-    double yMax = kRangeMaxStart;
-    for (int i = core::kChartHistory - 3 * count; i < core::kChartHistory; ++i) {
-        if (chart[i] < yMin) {
-            yMin = chart[i];
-        }
-        if (chart[i] > yMax) {
-            yMax = chart[i];
-        }
-    }
+    const ChartRange range = RangeOf(chart.data() + (core::kChartHistory - 3 * count), 3 * count);
 
     // The whole stored history is judged against today's band, not the band each value met.
     double inside = 0.0;
@@ -107,8 +134,8 @@ void SetDataSensor(core::Station& st, int slot) {
         d.deviation = std::sqrt(squares / (n - 1.0));
     }
 
-    d.yMin = yMin - kChartMargin;
-    d.yMax = yMax + kChartMargin;
+    d.yMin = range.min - kChartMargin;
+    d.yMax = range.max + kChartMargin;
     d.chart = &chart;
     st.ui().ShowLive(slot, d);
 }

@@ -17,7 +17,7 @@ namespace {
 constexpr int kSlot = 3;
 
 class LiveEval : public StationTest {
-protected:
+  protected:
     void Band(double setValue, double tolerance) {
         s().slot[kSlot].displaySetValue = setValue;
         s().slot[kSlot].displayTolerance = tolerance;
@@ -62,17 +62,17 @@ TEST_F(LiveEval, BandLimitsAndColours) {
     struct Case {
         double setValue, tolerance, gf;
         double upper, lower;
-        uint32_t colour;   // value, mean and (red or grey) plot area agree for a single reply
+        uint32_t colour;  // value, mean and (red or grey) plot area agree for a single reply
     } cases[] = {
-        {5.0, 0.5, 5.5, 5.5, 4.5, core::kGreen},    // on the upper limit
-        {5.0, 0.5, 4.5, 5.5, 4.5, core::kGreen},    // on the lower limit
-        {5.0, 0.5, 5.6, 5.5, 4.5, core::kRed},
-        {5.0, 0.5, 4.4, 5.5, 4.5, core::kRed},
-        {1.0, 3.0, 0.0, 4.0, 0.0, core::kGreen},    // lower limit clipped at 0, not -2
-        {-5.0, 1.0, 0.0, -4.0, 0.0, core::kRed},    // upper below lower: nothing is inside
+        {5.0, 0.5, 5.5, 5.5, 4.5, core::kGreen},  // on the upper limit
+        {5.0, 0.5, 4.5, 5.5, 4.5, core::kGreen},  // on the lower limit
+        {5.0, 0.5, 5.6, 5.5, 4.5, core::kRed},   {5.0, 0.5, 4.4, 5.5, 4.5, core::kRed},
+        {1.0, 3.0, 0.0, 4.0, 0.0, core::kGreen},  // lower limit clipped at 0, not -2
+        {-5.0, 1.0, 0.0, -4.0, 0.0, core::kRed},  // upper below lower: nothing is inside
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "set " << c.setValue << " tol " << c.tolerance << " gf " << c.gf);
+        SCOPED_TRACE(::testing::Message()
+                     << "set " << c.setValue << " tol " << c.tolerance << " gf " << c.gf);
         s().slot[kSlot] = core::SensorSlot{};
         Band(c.setValue, c.tolerance);
         const core::LiveDisplay& d = Reply(c.gf);
@@ -91,7 +91,7 @@ TEST_F(LiveEval, ChartRangeStartsAtTenThousandAndZero) {
         double gf, setValue, tolerance, yMin, yMax;
     } cases[] = {
         {5.0, 5.0, 0.5, 2.5, 7.5},
-        {10005.0, 10005.0, 1.0, 9998.0, 10008.0},   // everything above 10000: min stays 10000
+        {10005.0, 10005.0, 1.0, 9998.0, 10008.0},  // everything above 10000: min stays 10000
         {0.0, 0.0, 0.0, -2.0, 2.0},
     };
     for (const Case& c : cases) {
@@ -123,7 +123,7 @@ TEST_F(LiveEval, TwoValuesOutsideWithAMeanInside) {
 
 TEST_F(LiveEval, HistoryRollsAfterAThousandValues) {
     Band(5.0, 0.5);
-    Reply(100.0);   // the oldest value, an outlier
+    Reply(100.0);  // the oldest value, an outlier
     for (int i = 0; i < 999; ++i) {
         Reply(5.0);
     }
@@ -149,7 +149,7 @@ TEST_F(LiveEval, NewBandRejudgesTheHistoryButNotTheChart) {
     Band(5.0, 0.5);
     Reply(5.0);
     Reply(5.0);
-    Band(10.0, 0.5);   // the operator edits the set value during the run
+    Band(10.0, 0.5);  // the operator edits the set value during the run
     const core::LiveDisplay& d = Reply(10.0);
     EXPECT_NEAR(d.percentOut, 200.0 / 3.0, 1e-9);
     EXPECT_EQ(d.valueColour, core::kGreen);
@@ -194,7 +194,7 @@ TEST_F(LiveEval, ResetZeroesTheSlotAndStartsANewHistory) {
     const core::LiveDisplay& next = Reply(5.0);
     EXPECT_EQ(sl.anzDataSens, 1.0);
     EXPECT_EQ(next.mean, 5.0);
-    EXPECT_EQ(view.liveCount[2] + view.liveCount[4], 0);   // other slots untouched
+    EXPECT_EQ(view.liveCount[2] + view.liveCount[4], 0);  // other slots untouched
 }
 
 TEST(ArrayShift, MovesAndFillsWithZero) {
@@ -202,8 +202,8 @@ TEST(ArrayShift, MovesAndFillsWithZero) {
         int places;
         std::array<double, 5> expected;
     } cases[] = {
-        {0, {1, 2, 3, 4, 5}},  {1, {0, 1, 2, 3, 4}},  {-3, {4, 5, 0, 0, 0}},
-        {4, {0, 0, 0, 0, 1}},  {5, {0, 0, 0, 0, 0}},  {-2147483647 - 1, {0, 0, 0, 0, 0}},
+        {0, {1, 2, 3, 4, 5}}, {1, {0, 1, 2, 3, 4}}, {-3, {4, 5, 0, 0, 0}},
+        {4, {0, 0, 0, 0, 1}}, {5, {0, 0, 0, 0, 0}}, {-2147483647 - 1, {0, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         std::array<double, 5> a{1, 2, 3, 4, 5};

@@ -2,11 +2,11 @@
 // question, the header and data lines byte by byte, and the Start checks on names and paths.
 #include "recording/output_files.h"
 
+#include <gtest/gtest.h>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <regex>
 #include <string>
@@ -33,7 +33,7 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 }
 
 class OutputFiles : public StationTest {
-protected:
+  protected:
     OutputFiles() {
         s().proj_dir = Root();
         s().saveData = 1;
@@ -73,14 +73,14 @@ protected:
 
 TEST_F(OutputFiles, AutomaticNames) {
     struct Case {
-        std::string directorySuffix;             // appended to the temporary directory
-        std::vector<std::pair<int, std::string>> inName;   // parameter, value
-        std::string expected;                    // relative to the temporary directory
+        std::string directorySuffix;                      // appended to the temporary directory
+        std::vector<std::pair<int, std::string>> inName;  // parameter, value
+        std::string expected;                             // relative to the temporary directory
     } cases[] = {
         {"", {}, "_Sensor1.dat"},
         {"/", {}, "_Sensor1.dat"},
         {"/data", {{1, "A12"}, {3, "X"}}, "data/A12_X_Sensor1.dat"},
-        {"", {{2, ""}, {4, "B"}}, "B_Sensor1.dat"},   // an empty parameter adds nothing
+        {"", {{2, ""}, {4, "B"}}, "B_Sensor1.dat"},  // an empty parameter adds nothing
     };
     ASSERT_TRUE(QDir(dir.path()).mkdir("data"));
     for (const Case& c : cases) {
@@ -96,7 +96,7 @@ TEST_F(OutputFiles, AutomaticNames) {
         EXPECT_EQ(s().slot[1].recordFileNameSens, In(c.expected));
         EXPECT_EQ(s().slot[1].sensorName, "Sensor1");
         EXPECT_TRUE(QFile::exists(QString::fromStdString(In(c.expected))));
-        view.confirmAnswers = {true};   // the next case may meet this file again
+        view.confirmAnswers = {true};  // the next case may meet this file again
     }
 }
 
@@ -107,8 +107,8 @@ TEST_F(OutputFiles, ManualNameIsCutAtTheFirstDot) {
         std::string chosen, expected;
     } cases[] = {
         {"runs/batch7.txt", "runs/batch7_Sensor1.dat"},
-        {"my.data/run.txt", "my_Sensor1.dat"},   // cut inside the directory name
-        {"batch_.txt", "batch_Sensor1.dat"},     // a base ending in "_" gets no second one
+        {"my.data/run.txt", "my_Sensor1.dat"},  // cut inside the directory name
+        {"batch_.txt", "batch_Sensor1.dat"},    // a base ending in "_" gets no second one
         {"plain", "plain_Sensor1.dat"},
     };
     ASSERT_TRUE(QDir(dir.path()).mkdir("runs"));
@@ -146,13 +146,14 @@ TEST_F(OutputFiles, ExistingFilesAreListedInOneQuestion) {
     WriteBytes(In("_Sensor1.dat"), "old one");
     WriteBytes(In("_Sensor6.dat"), "old six");
 
-    EXPECT_EQ(StartFiles(), 0);   // unscripted question: No
+    EXPECT_EQ(StartFiles(), 0);  // unscripted question: No
     ASSERT_EQ(view.confirms.size(), 1u);
     EXPECT_EQ(view.confirms[0].title, "ATTENTION!");
-    EXPECT_EQ(view.confirms[0].text, "Attention! The following file(s) already exist(s):\r\n" + In("_Sensor1.dat") +
-                                         "\r\n" + In("_Sensor6.dat") +
-                                         "\r\n\r\nDo you want to delete the existing file(s) and run the data "
-                                         "recording?");
+    EXPECT_EQ(view.confirms[0].text,
+              "Attention! The following file(s) already exist(s):\r\n" + In("_Sensor1.dat") + "\r\n" +
+                  In("_Sensor6.dat") +
+                  "\r\n\r\nDo you want to delete the existing file(s) and run the data "
+                  "recording?");
     EXPECT_EQ(ReadBytes(In("_Sensor1.dat")), "old one");
     EXPECT_EQ(ReadBytes(In("_Sensor6.dat")), "old six");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(In("_Sensor4.dat"))));
@@ -165,7 +166,7 @@ TEST_F(OutputFiles, ExistingFilesAreListedInOneQuestion) {
 
 TEST_F(OutputFiles, SavingDisabledNamesAndWritesNothing) {
     s().saveData = 0;
-    Slot(2, "a/b");   // with saving off a name never becomes a path
+    Slot(2, "a/b");  // with saving off a name never becomes a path
     EXPECT_EQ(StartFiles(), 1);
     for (int n = 1; n <= 8; ++n) {
         EXPECT_EQ(s().slot[n].recordFileNameSens, "Data saving is disabled") << n;
@@ -177,15 +178,16 @@ TEST_F(OutputFiles, SavingDisabledNamesAndWritesNothing) {
 
 TEST_F(OutputFiles, HeaderBytes) {
     struct Case {
-        std::vector<std::pair<int, std::string>> params;   // enabled: number, text (label for 6..10)
-        std::vector<std::pair<int, std::string>> values;   // run-time values
+        std::vector<std::pair<int, std::string>> params;  // enabled: number, text (label for 6..10)
+        std::vector<std::pair<int, std::string>> values;  // run-time values
         std::vector<int> columns;
         std::string expected;
     } cases[] = {
         {{{1, "A12"}, {6, "Batch"}},
          {{1, "A12"}, {6, "7"}},
          {6, 9},
-         "\t\tData Monitoring Results \r\n\r\nSensor:\tSensor1\r\nParameter 1:\tA12\r\nParameter 6:\tBatch = 7"
+         "\t\tData Monitoring Results \r\n\r\nSensor:\tSensor1\r\nParameter 1:\tA12\r\nParameter 6:\tBatch = "
+         "7"
          "\r\n\r\nDate\tTime\tGF\tTEMP\t\r\n"},
         {{{2, ""}, {10, "Lot"}},
          {{10, "L9"}},
@@ -218,11 +220,11 @@ TEST_F(OutputFiles, DataLineBytes) {
     r = {1, 2, 3, 4, 5, 0, 8, 25, 0, 0, 0, 123.4, 0.5};
     struct Case {
         std::vector<int> columns;
-        std::string values;   // after the date and time
+        std::string values;  // after the date and time
     } cases[] = {
         {{6, 9}, "123.400000\t25\r\n"},
         {{1, 2, 3, 4, 5, 6, 7, 8, 9}, "1\t2\t3\t4\t5\t123.400000\t0.500000\t8\t25\r\n"},
-        {{7, 8}, "0.500000\t8\t\r\n"},   // without TEMP the line ends with a tab
+        {{7, 8}, "0.500000\t8\t\r\n"},  // without TEMP the line ends with a tab
         {{}, "\r\n"},
     };
     const std::regex line(R"((\d\d-\d\d-\d{4})\t(\d\d:\d\d:\d\d)\t([^\r]*\r\n))");
@@ -247,10 +249,10 @@ TEST_F(OutputFiles, DataLineBytes) {
         ASSERT_TRUE(std::regex_search(lines, m, line)) << lines;
         EXPECT_EQ(m.position(0), 0);
         EXPECT_EQ(m[3].str(), c.values);
-        EXPECT_EQ(lines.size(), 2 * m.length(0));   // the second line is alike
+        EXPECT_EQ(lines.size(), 2 * m.length(0));  // the second line is alike
         // Local date and time of the write.
-        const QDateTime written =
-            QDateTime::fromString(QString::fromStdString(m[1].str() + " " + m[2].str()), "MM-dd-yyyy HH:mm:ss");
+        const QDateTime written = QDateTime::fromString(QString::fromStdString(m[1].str() + " " + m[2].str()),
+                                                        "MM-dd-yyyy HH:mm:ss");
         ASSERT_TRUE(written.isValid()) << m[1].str() << " " << m[2].str();
         EXPECT_GE(written, before.addMSecs(-before.time().msec()));
         EXPECT_LE(written, after);
@@ -263,7 +265,7 @@ TEST_F(OutputFiles, NameWithAForbiddenSignStopsTheStart) {
     st.config.output.directory = In("deep");
     Slot(2, "../../x");
     Slot(3, "ok");
-    s().slot[5].displayName = "dis/abled";   // not enabled: not checked
+    s().slot[5].displayName = "dis/abled";  // not enabled: not checked
     EXPECT_EQ(recording::CheckOutputNames(st), 0);
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_EQ(view.messages[0].title, "ATTENTION!");
@@ -302,10 +304,10 @@ TEST_F(OutputFiles, PathTooLongForTheFileSystemIsRefused) {
     }
     struct Case {
         std::string directory;
-        int paramsInName;   // parameters of 99 bytes each in the file name
+        int paramsInName;  // parameters of 99 bytes each in the file name
     } cases[] = {
-        {Root(), 3},   // one name of over 255 bytes
-        {deep, 0},     // a whole path of 4096 bytes or more
+        {Root(), 3},  // one name of over 255 bytes
+        {deep, 0},    // a whole path of 4096 bytes or more
     };
     for (const Case& c : cases) {
         view.messages.clear();
@@ -347,7 +349,7 @@ TEST_F(OutputFiles, ManualNameAtTheFileSystemLimit) {
 TEST_F(OutputFiles, LostLinesAreCountedAndShown) {
     s().saveDataColumn[6] = 1;
     ASSERT_EQ(StartFiles(), 1);
-    s().slot[1].recordFileNameSens = In("gone/_Sensor1.dat");   // its directory does not exist
+    s().slot[1].recordFileNameSens = In("gone/_Sensor1.dat");  // its directory does not exist
     for (int i = 0; i < 3; ++i) {
         recording::WriteDataToFile(st, 1);
     }

@@ -35,9 +35,9 @@ TEST_F(ProductParameters, ForbiddenSignInAFixedParameterStopsBeforeAnyPrompt) {
 TEST_F(ProductParameters, RunTimeParameterIsAskedForUntilItIsValid) {
     auto& pp = st.config.product;
     pp.enable[2] = 1;
-    pp.text[2] = "";            // enabled and empty: valid
+    pp.text[2] = "";  // enabled and empty: valid
     pp.enable[3] = 0;
-    pp.text[3] = "x:y";         // disabled: not looked at
+    pp.text[3] = "x:y";  // disabled: not looked at
     pp.enable[6] = 1;
     pp.text[6] = "Lot";
     pp.enable[7] = 1;
@@ -83,9 +83,17 @@ TEST(TextToInt, ReadsLikeAtoiWithoutOverflow) {
         const char* text;
         int32_t expected;
     } cases[] = {
-        {"10001", 10001},         {" \t+42x", 42},          {"-7", -7},       {"abc", 0},
-        {"", 0},                  {"+", 0},                 {"12 3", 12},     {"- 5", 0},
-        {"2147483647", kMax},     {"-2147483648", kMin},    {"99999999999999999999", kMax},
+        {"10001", 10001},
+        {" \t+42x", 42},
+        {"-7", -7},
+        {"abc", 0},
+        {"", 0},
+        {"+", 0},
+        {"12 3", 12},
+        {"- 5", 0},
+        {"2147483647", kMax},
+        {"-2147483648", kMin},
+        {"99999999999999999999", kMax},
         {"-99999999999999999999", kMin},
     };
     for (const Case& c : cases) {
@@ -130,7 +138,7 @@ TEST_F(RecordVariables, StartClearsEveryChartAndTakesTheSavingSettings) {
         s().slot[n].gfTolBufSens.fill(1.0);
         s().slot[n].lostLines = 3;
     }
-    st.config.output.saveData = 2;   // any non-zero number in a file means on
+    st.config.output.saveData = 2;  // any non-zero number in a file means on
     st.config.output.saveColumn[6] = 1;
     st.config.output.saveColumn[9] = 1;
 
@@ -142,7 +150,7 @@ TEST_F(RecordVariables, StartClearsEveryChartAndTakesTheSavingSettings) {
         EXPECT_EQ(sl.gfTolBufSens, decltype(sl.gfTolBufSens){});
         EXPECT_EQ(sl.lostLines, 0u);
         EXPECT_EQ(view.chartClears[n], 1);
-        EXPECT_EQ(view.liveCount[n], 0);   // the numeric displays keep the last run's values
+        EXPECT_EQ(view.liveCount[n], 0);  // the numeric displays keep the last run's values
     }
     EXPECT_EQ(s().saveData, 1);
     for (int k = 1; k <= 9; ++k) {

@@ -10,7 +10,7 @@
 namespace vantorel::recording_test {
 
 class StationTest : public ::testing::Test {
-protected:
+  protected:
     StationTest() {
         core::InitSharedState(st.s());
         st.view = &view;
