@@ -75,6 +75,11 @@ bool SerialPorts::IsOpen(int port) const {
     return p != nullptr && p->serial.isOpen();
 }
 
+long SerialPorts::BaudRate(int port) const {
+    Port* p = Find(port);
+    return p != nullptr && p->serial.isOpen() ? p->serial.baudRate() : 0;
+}
+
 int SerialPorts::OpenComConfig(int port, const std::string& deviceName, long baud, int parity, int dataBits,
                                int stopBits, int inputQueue, int /*outputQueue*/) {
     if (port < 1 || port > 255) {

@@ -53,6 +53,8 @@ public:
     // Bytes waiting in the input queue, or a negative code.
     int GetInQLen(int port);
     [[nodiscard]] bool IsOpen(int port) const;
+    // The baud rate an open port runs at; 0 when it is not open.
+    [[nodiscard]] long BaudRate(int port) const;
 
 signals:
     // Bytes arrived on a port; waits that watch input queues wake on it.
