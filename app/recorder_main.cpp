@@ -1,4 +1,6 @@
 // vantorel-recorder: one monitoring run without windows, exactly as a configuration file says.
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -7,8 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "app/recorder_view.h"
 #include "config/config_file.h"
@@ -30,7 +30,8 @@ const char* const kUsage =
     "\n"
     "Runs one monitoring run as the configuration file says (record mode, interval, number of\n"
     "values, slots, links, output files), without windows. One line per reply goes to stdout:\n"
-    "  date time <TAB> slot <TAB> name <TAB> GF <TAB> PP <TAB> mean <TAB> deviation <TAB> % out <TAB> IN|OUT\n"
+    "  date time <TAB> slot <TAB> name <TAB> GF <TAB> PP <TAB> mean <TAB> deviation <TAB> % out <TAB> "
+    "IN|OUT\n"
     "Every message the station's windows would show goes to stderr.\n"
     "\n"
     "Options (the answers to what the windows would ask):\n"
@@ -103,7 +104,8 @@ int main(int argc, char** argv) {
     }
     const QFileInfo configInfo(QString::fromStdString(configPath));
     if (!configInfo.isFile() || !configInfo.isReadable()) {
-        std::fprintf(stderr, "vantorel-recorder: cannot read the configuration file %s\n", configPath.c_str());
+        std::fprintf(stderr, "vantorel-recorder: cannot read the configuration file %s\n",
+                     configPath.c_str());
         return kExitUsage;
     }
 
@@ -123,12 +125,15 @@ int main(int argc, char** argv) {
             continue;
         }
         if (!answers.paramGiven[n]) {
-            std::fprintf(stderr, "vantorel-recorder: product parameter %d (%s) is enabled: give it with --param %d=TEXT\n",
-                         n, st.config.product.text[n].c_str(), n);
+            std::fprintf(
+                stderr,
+                "vantorel-recorder: product parameter %d (%s) is enabled: give it with --param %d=TEXT\n", n,
+                st.config.product.text[n].c_str(), n);
             return kExitFailed;
         }
         if (config::HasForbiddenSign(answers.params[n])) {
-            std::fprintf(stderr, "vantorel-recorder: Don't use the signs / \\ : . * ? \" < > | for Parameter %d\n", n);
+            std::fprintf(
+                stderr, "vantorel-recorder: Don't use the signs / \\ : . * ? \" < > | for Parameter %d\n", n);
             return kExitFailed;
         }
     }

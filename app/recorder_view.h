@@ -11,15 +11,15 @@
 namespace vantorel::app {
 
 struct RecorderAnswers {
-    std::array<std::string, 11> params;   // [6..10]: values of the run-time product parameters
+    std::array<std::string, 11> params;  // [6..10]: values of the run-time product parameters
     std::array<bool, 11> paramGiven{};
-    bool proceed = false;     // go on without a sensor that does not answer
-    bool overwrite = false;   // replace existing output files
-    std::string outputBase;   // the chosen file for manual naming
+    bool proceed = false;    // go on without a sensor that does not answer
+    bool overwrite = false;  // replace existing output files
+    std::string outputBase;  // the chosen file for manual naming
 };
 
 class RecorderView : public core::StationView {
-public:
+  public:
     RecorderView(core::Station& st, RecorderAnswers answers, std::FILE* out, std::FILE* err);
 
     void ShowSlotStatus(int slot, const std::string& text) override;
@@ -36,7 +36,7 @@ public:
     core::FileChoice SelectFile(const core::FileSelectRequest& request) override;
     core::DirChoice SelectDirectory(const std::string& defaultDirectory, const std::string& title) override;
 
-private:
+  private:
     core::Station& m_st;
     RecorderAnswers m_answers;
     std::FILE* m_out;

@@ -18,7 +18,7 @@ using namespace vantorel;
 namespace {
 
 class NullView : public core::StationView {
-public:
+  public:
     void ShowSlotStatus(int, const std::string&) override {}
     void ShowNoData(int, bool) override {}
     void ShowTestReply(const std::string&) override {}
@@ -39,7 +39,8 @@ QString StartSilentSensor(QProcess& sim, const QString& kind) {
     if (kind == "--tcp") {
         args << "0";
     }
-    args << "--silent" << "--quiet";
+    args << "--silent"
+         << "--quiet";
     sim.start(QCoreApplication::applicationDirPath() + "/vantorel-sensorsim", args);
     sim.waitForReadyRead(10000);
     return QString::fromUtf8(sim.readLine()).trimmed();
@@ -86,8 +87,16 @@ void BM_FailedCheckSerial(benchmark::State& state) {
 }  // namespace
 
 // Process CPU time: every thread of the process counts, not only the one that waits.
-BENCHMARK(BM_FailedCheckTcp)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FailedCheckSerial)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FailedCheckTcp)
+    ->Iterations(1)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FailedCheckSerial)
+    ->Iterations(1)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

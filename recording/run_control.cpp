@@ -50,14 +50,14 @@ void RunControl::Publish(core::RunState state) {
             m_status.printDimmed = false;
             break;
         case core::RunState::Ending:
-            break;   // Stop changes no menu; the end of Start does
+            break;  // Stop changes no menu; the end of Start does
     }
     m_st.ui().ShowRunStatus(m_status);
 }
 
 StartOutcome RunControl::Start() {
     if (Active()) {
-        return StartOutcome::Failed;   // Start is dimmed during a run; a second one never nests
+        return StartOutcome::Failed;  // Start is dimmed during a run; a second one never nests
     }
     m_abandon = false;
     Publish(core::RunState::Preparing);
@@ -101,7 +101,8 @@ StartOutcome RunControl::Prepare() {
         return StartOutcome::Abandoned;
     }
     if (InitOutputPath(m_st) != 1) {
-        ui.Message("ATTENTION!", "No file name or an existing file name was selected. \nRecording will not be done.");
+        ui.Message("ATTENTION!",
+                   "No file name or an existing file name was selected. \nRecording will not be done.");
         return StartOutcome::Failed;
     }
     if (m_abandon) {

@@ -10,13 +10,13 @@ namespace vantorel::recording {
 
 // How a Start ended.
 enum class StartOutcome {
-    Ran,         // the record loop ran and has ended
-    Failed,      // a preparation step failed or the operator declined (its message was shown)
-    Abandoned,   // Stop or the end of the program came during the preparation
+    Ran,        // the record loop ran and has ended
+    Failed,     // a preparation step failed or the operator declined (its message was shown)
+    Abandoned,  // Stop or the end of the program came during the preparation
 };
 
 class RunControl {
-public:
+  public:
     explicit RunControl(core::Station& st);
 
     // The Start item: runs the whole run and returns when it has ended or its preparation failed.
@@ -32,7 +32,7 @@ public:
     [[nodiscard]] core::RunStatus Status() const { return m_status; }
     [[nodiscard]] bool Active() const { return m_status.state != core::RunState::Idle; }
 
-private:
+  private:
     StartOutcome Prepare();
     void StartIntervalRecording();
     void StartTriggeredRecording();
@@ -40,7 +40,7 @@ private:
 
     core::Station& m_st;
     core::RunStatus m_status;
-    bool m_abandon = false;   // Stop or Quit while the Start was still preparing
+    bool m_abandon = false;  // Stop or Quit while the Start was still preparing
 };
 
 }  // namespace vantorel::recording

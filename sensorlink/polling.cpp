@@ -38,8 +38,8 @@ void DiscardStaleTcpBytes(core::Station& st, int n) {
     const core::LinkState& link = st.s().link[n];
     std::array<uint8_t, 256> scratch{};
     while (st.tcp.BytesAvailable(link.tcp_hconversation) > 0) {
-        if (st.tcp.ClientTCPRead(link.tcp_hconversation, scratch.data(), static_cast<int>(scratch.size()), 0) <=
-            0) {
+        if (st.tcp.ClientTCPRead(link.tcp_hconversation, scratch.data(), static_cast<int>(scratch.size()),
+                                 0) <= 0) {
             break;
         }
     }
@@ -69,14 +69,15 @@ int EstablishConnectionToSensors(core::Station& st, const std::function<bool()>&
         }
         CheckConfComLine(st);
         if (abandon && abandon()) {
-            return 0;   // no question about a slot of a Start that is being given up
+            return 0;  // no question about a slot of a Start that is being given up
         }
 
         if (s.link[n].bytesToRead != 0) {
             st.ui().ShowSlotStatus(n, "CONNECTION FAILURE");
             st.ui().ShowNoData(n, true);
-            const std::string question = "Can not establish connection to Sensor:\n" + slot.displayName +
-                                         "\nPlease check connection or disable sensor.\n\nDo you want to proceed anyway?";
+            const std::string question =
+                "Can not establish connection to Sensor:\n" + slot.displayName +
+                "\nPlease check connection or disable sensor.\n\nDo you want to proceed anyway?";
             if (!st.ui().Confirm("ATTENTION!", question)) {
                 return 0;
             }

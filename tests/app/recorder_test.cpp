@@ -38,7 +38,7 @@ Result RunRecorder(const QStringList& args, int killAfterMs = -1) {
 }
 
 class RecorderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         cfg.output.saveData = 1;

@@ -11,6 +11,7 @@
 #include "core/event_wait.h"
 #include "core/station.h"
 #include "recording/run_control.h"
+#include "sensorlink/tcp_link.h"
 #include "tests/support/scripted_view.h"
 #include "tests/support/sim_process.h"
 
@@ -22,7 +23,7 @@ namespace {
 
 // Records, besides what ScriptedView keeps, the sequence number (reply word 13) of every reply shown.
 class SequenceView : public ScriptedView {
-public:
+  public:
     explicit SequenceView(core::Station& st) : m_st(st) {}
     void ShowLive(int slot, const core::LiveDisplay& display) override {
         ScriptedView::ShowLive(slot, display);
@@ -39,12 +40,12 @@ public:
     std::vector<int> sequence[9];
     std::vector<double> liveAt[9];
 
-private:
+  private:
     core::Station& m_st;
 };
 
 class RunTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         core::InitSharedState(st.s());
@@ -53,8 +54,8 @@ protected:
         st.config.output.saveData = 1;
         st.config.output.directory = dir.path().toStdString();
         st.config.output.automaticName = 1;
-        st.config.output.saveColumn[6] = 1;   // GF
-        st.config.output.saveColumn[9] = 1;   // TEMP
+        st.config.output.saveColumn[6] = 1;  // GF
+        st.config.output.saveColumn[9] = 1;  // TEMP
         st.config.record.mode = 0;
         st.config.record.interval = 1;
         st.config.record.values = 3;
@@ -105,7 +106,7 @@ protected:
     SequenceView view{st};
     recording::RunControl run{st};
 
-private:
+  private:
     sensorlink::ComPortMap m_ports;
 };
 
@@ -130,9 +131,10 @@ TEST_F(RunTest, SlotThatDoesNotAnswerIsDroppedOnYesAndEndsTheStartOnNo) {
         EXPECT_EQ(view.statusLog[1], std::make_pair(2, std::string("CONNECTION FAILURE")));
         ASSERT_EQ(view.confirms.size(), 1u);
         EXPECT_EQ(view.confirms[0].title, "ATTENTION!");
-        EXPECT_EQ(view.confirms[0].text,
-                  "Can not establish connection to Sensor:\nLeft\nPlease check connection or disable sensor.\n\n"
-                  "Do you want to proceed anyway?");
+        EXPECT_EQ(
+            view.confirms[0].text,
+            "Can not establish connection to Sensor:\nLeft\nPlease check connection or disable sensor.\n\n"
+            "Do you want to proceed anyway?");
         const bool slot5Contacted = std::any_of(view.statusLog.begin(), view.statusLog.end(),
                                                 [](const auto& e) { return e.first == 5; });
         if (proceed) {
@@ -147,11 +149,12 @@ TEST_F(RunTest, SlotThatDoesNotAnswerIsDroppedOnYesAndEndsTheStartOnNo) {
             EXPECT_EQ(view.messages.back().text, "Recording aborted.");
         }
         EXPECT_EQ(run.Status().state, core::RunState::Idle);
+        sensorlink::DisconnectTcpIp(st);  // as closing the product parameter panel would
     }
 }
 
 TEST_F(RunTest, CountedRunSendsThreeCommandsAndReadsThreeTimes) {
-    SimProcess sim({"--tcp", "0", "--pty", "--channels", "count", "--extra", "14", "--quiet"});
+    SimProcess sim({"--tcp", "0", "--pty", "--channels", "count", "--extra-data", "14", "--quiet"});
     ASSERT_TRUE(sim.ok()) << sim.errors().toStdString();
     TcpSlot(1, sim.tcpPort(0), "Net");
     SerialSlot(3, sim.device(1), "Line");
@@ -203,7 +206,7 @@ TEST_F(RunTest, StopDuringTheWaitReadsOnceMoreThenEnds) {
     ASSERT_TRUE(sim.ok());
     TcpSlot(1, sim.tcpPort(0), "Net");
     SerialSlot(2, sim.device(1), "Line");
-    st.config.record.mode = 1;   // continuous: only Stop ends it
+    st.config.record.mode = 1;  // continuous: only Stop ends it
     st.config.record.interval = 30;
     double stoppedAt = 0.0;
     QTimer::singleShot(1500, [&] {
@@ -334,7 +337,7 @@ TEST_F(RunTest, StopOrQuitDuringPreparationEndsTheStart) {
         ASSERT_TRUE(silent.ok() && good.ok());
         TcpSlot(1, silent.tcpPort(0), "Mute");
         TcpSlot(2, good.tcpPort(0), "Fine");
-        st.config.record.mode = 1;   // a continuous run would never end on its own
+        st.config.record.mode = 1;  // a continuous run would never end on its own
         view.confirmAnswers = {true};
         QTimer::singleShot(700, [&] { quit ? run.Quit() : run.Stop(); });
         const double t0 = core::Timer();

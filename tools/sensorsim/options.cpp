@@ -76,6 +76,7 @@ bool ApplyValue(SensorOptions& o, const QString& name, const QString& value) {
         {"--delay", {&SensorOptions::delayMs, 0, kMaxMs}},
         {"--gap", {&SensorOptions::gapMs, 0, kMaxMs}},
         {"--extra", {&SensorOptions::extra, 0, kMaxBytes}},
+        {"--extra-data", {&SensorOptions::extraData, 0, kMaxBytes}},
         {"--close-after", {&SensorOptions::closeAfter, 0, 1 << 30}},
         {"--seq-word", {&SensorOptions::seqWord, 13, kFrameWords - 1}},
         {"--baud", {&SensorOptions::baud, 0, 100'000'000}},
@@ -89,9 +90,9 @@ bool ApplyValue(SensorOptions& o, const QString& name, const QString& value) {
 }
 
 bool TakesValue(const QString& name) {
-    static const QStringList kNames = {"--id",    "--gf",          "--pp",       "--channels",
-                                       "--rate",  "--delay",       "--split",    "--gap",
-                                       "--extra", "--close-after", "--seq-word", "--baud"};
+    static const QStringList kNames = {"--id",       "--gf",    "--pp",        "--channels", "--rate",
+                                       "--delay",    "--split", "--gap",       "--extra",    "--close-after",
+                                       "--seq-word", "--baud",  "--extra-data"};
     return kNames.contains(name);
 }
 
@@ -184,6 +185,7 @@ Options after a sensor apply to that sensor; options before the first sensor are
                        with --gap MS between pieces (default gap 100)
   --gap MS
   --extra N            append N extra bytes (0xAA) after each reply
+  --extra-data N       append N extra bytes (0xAA) after each data reply only
   --silent             never answer
   --close-after N      TCP: close the connection after sending N frames (any replies) on it
   --seq-word K         word (13..17) that carries the sequence number (default 13)

@@ -25,7 +25,8 @@ struct SensorOptions {
     int delayMs = 0;     // before answering commands 5 and 7
     std::vector<int> split;
     int gapMs = 100;
-    int extra = 0;
+    int extra = 0;      // after every reply
+    int extraData = 0;  // after data replies only
     bool silent = false;
     int closeAfter = 0;  // TCP: frames per connection, 0 = never close
     int seqWord = 13;

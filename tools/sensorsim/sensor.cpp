@@ -193,6 +193,7 @@ QByteArray Sensor::build(Reply reply) {
         words[11] = TenthsWord(m_pp.next());
         words[m_options.seqWord] = m_sequence++;  // wraps at 65536
         bytes = EncodeFrame(words);
+        bytes.append(QByteArray(m_options.extraData, static_cast<char>(0xAA)));
     }
     bytes.append(QByteArray(m_options.extra, static_cast<char>(0xAA)));
     return bytes;
