@@ -340,6 +340,11 @@ TEST_F(RunTest, StopOrQuitDuringPreparationEndsTheStart) {
         st.config.record.mode = 1;  // a continuous run would never end on its own
         view.confirmAnswers = {true};
         QTimer::singleShot(700, [&] { quit ? run.Quit() : run.Stop(); });
+        // Should the run loop start anyway, end it so the test fails instead of hanging.
+        QTimer safety;
+        safety.setSingleShot(true);
+        QObject::connect(&safety, &QTimer::timeout, [&] { st.s().recordPoll = 0; });
+        safety.start(10000);
         const double t0 = core::Timer();
 
         EXPECT_EQ(Run(), recording::StartOutcome::Abandoned);
