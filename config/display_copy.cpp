@@ -36,3 +36,14 @@ bool HasForbiddenSign(const std::string& text) {
 }
 
 }  // namespace vantorel::config
+
+namespace vantorel::config {
+
+void ApplyToDisplays(core::Station& st) {
+    InsNameSensors(st);
+    SetvalueSensors(st);
+    TolSensors(st);
+    SetComProtSensors(st);
+}
+
+}  // namespace vantorel::config

@@ -21,3 +21,12 @@ inline constexpr char kForbiddenSigns[] = {'\\', '/', ':', '.', '*', '?', '"', '
 [[nodiscard]] bool HasForbiddenSign(const std::string& text);
 
 }  // namespace vantorel::config
+
+namespace vantorel::config {
+
+// Everything the slot displays copy from the configuration: names, set values, tolerances and
+// link displays. The windows do this as part of bringing the panels into line after a load; the
+// headless recorder does only this.
+void ApplyToDisplays(core::Station& st);
+
+}  // namespace vantorel::config

@@ -9,13 +9,13 @@
 
 namespace vantorel::core {
 
-inline constexpr int kSlotCount = 8;     // slots are numbered 1..8
-inline constexpr int kTestLink = 0;      // link index 0: the connection test panel's link
-inline constexpr int kFrameWords = 18;   // words of one command or reply frame
-inline constexpr int kFrameBytes = 36;   // bytes of one frame on the wire
+inline constexpr int kSlotCount = 8;    // slots are numbered 1..8
+inline constexpr int kTestLink = 0;     // link index 0: the connection test panel's link
+inline constexpr int kFrameWords = 18;  // words of one command or reply frame
+inline constexpr int kFrameBytes = 36;  // bytes of one frame on the wire
 inline constexpr int kBufferBytes = 1024;
-inline constexpr int kValueHistory = 1000;     // GF values kept for the statistics
-inline constexpr int kChartHistory = 3000;     // (value, upper, lower) triples for the chart
+inline constexpr int kValueHistory = 1000;  // GF values kept for the statistics
+inline constexpr int kChartHistory = 3000;  // (value, upper, lower) triples for the chart
 
 // Text limits, in bytes, of the fixed fields (without terminator).
 inline constexpr int kIpAddressMax = 255;
@@ -47,19 +47,19 @@ struct MeasurementRecord {
 
 // The TCP side of one link: index 0 is the test link, 1..8 the slots.
 struct LinkState {
-    uint16_t tcpcon = 0;             // 1 = the conversation is open
-    int32_t tcp_hconversation = 0;   // handle of the conversation
-    int32_t bytesToRead = 0;         // bytes of the current 36-byte reply still missing
+    uint16_t tcpcon = 0;            // 1 = the conversation is open
+    int32_t tcp_hconversation = 0;  // handle of the conversation
+    int32_t bytesToRead = 0;        // bytes of the current 36-byte reply still missing
 };
 
 // Everything that exists once per slot.
 struct SensorSlot {
     // Run-time copy of the slot's configuration, taken at every Start.
     int32_t enableSensor = 0;
-    uint16_t comProtocolSens = 0;   // 0 RS-232, 1 TCP/IP
-    uint16_t compPortSens = 0;      // COM port number, 1 = first port
-    uint16_t baudRateSens = 0;      // baud-rate index 0..4
-    std::string ipBufSens;          // at most kIpAddressMax bytes
+    uint16_t comProtocolSens = 0;  // 0 RS-232, 1 TCP/IP
+    uint16_t compPortSens = 0;     // COM port number, 1 = first port
+    uint16_t baudRateSens = 0;     // baud-rate index 0..4
+    std::string ipBufSens;         // at most kIpAddressMax bytes
     int32_t portNumSens = 0;
 
     // The slot's TCP receive buffer; a reply is assembled in its first 36 bytes.
@@ -84,17 +84,17 @@ struct SharedState {
     int32_t aktSensor = 0;
 
     std::array<LinkState, kSlotCount + 1> link{};
-    std::array<SensorSlot, kSlotCount + 1> slot{};   // [1..8]; [0] unused
+    std::array<SensorSlot, kSlotCount + 1> slot{};  // [1..8]; [0] unused
 
     // Working set of the link being opened or tested.
     uint16_t comprotocol = 0;
     uint16_t comport = 0;
     uint16_t baudrate = 0;
-    std::string ipBuf;        // at most kIpAddressMax bytes
-    std::string portNumStr;   // at most kPortTextMax bytes
+    std::string ipBuf;       // at most kIpAddressMax bytes
+    std::string portNumStr;  // at most kPortTextMax bytes
     int32_t portNum = 0;
     int16_t ret = 0;
-    std::string szStatus;     // at most kStatusMax bytes
+    std::string szStatus;  // at most kStatusMax bytes
     std::array<uint8_t, kFrameBytes> version{};
     int32_t dataSize = 0;
     int16_t nBytesW = 0;
@@ -123,8 +123,8 @@ struct SharedState {
 
     // Run settings taken at Start.
     int32_t saveData = 0;
-    std::array<int32_t, 10> saveDataColumn{};          // [1..9] = saveData1..saveData9
-    std::array<std::string, 11> prodParaBuf;           // [1..10], at most kProductParamMax bytes
+    std::array<int32_t, 10> saveDataColumn{};  // [1..9] = saveData1..saveData9
+    std::array<std::string, 11> prodParaBuf;   // [1..10], at most kProductParamMax bytes
 
     std::string proj_dir;
     std::string file_name;
@@ -143,6 +143,8 @@ struct SharedState {
 // values (frame length 18, sync 0x55, COM port 1 at baud-rate index 1, order 1, test link current).
 void InitSharedState(SharedState& s);
 
-[[nodiscard]] inline bool IsSlot(int n) { return n >= 1 && n <= kSlotCount; }
+[[nodiscard]] inline bool IsSlot(int n) {
+    return n >= 1 && n <= kSlotCount;
+}
 
 }  // namespace vantorel::core

@@ -18,13 +18,13 @@ inline constexpr uint32_t kLightGrey = 0xE0E0E0;
 
 // What one reply (or a Reset) puts on a slot's display group and its summary line.
 struct LiveDisplay {
-    double value = 0.0;       // GF
+    double value = 0.0;  // GF
     double pp = 0.0;
     uint16_t vector = 0;
     double mean = 0.0;
     double deviation = 0.0;
     double percentOut = 0.0;
-    uint32_t valueColour = kGreen;   // value display and main value display
+    uint32_t valueColour = kGreen;  // value display and main value display
     uint32_t meanColour = kGreen;
     uint32_t plotColour = kLightGrey;
     double yMin = -2.0;
@@ -44,14 +44,14 @@ struct RunStatus {
     bool pauseEnabled = false;
     bool continueEnabled = false;
     bool stopEnabled = false;
-    bool configMenusDimmed = false;   // File, Configure, Password
+    bool configMenusDimmed = false;  // File, Configure, Password
     bool printDimmed = false;
 };
 
 struct FileSelectRequest {
     std::string defaultDirectory;
     std::string defaultFileName;
-    std::string fileTypes;   // e.g. "*.cfg"; empty = any
+    std::string fileTypes;  // e.g. "*.cfg"; empty = any
     std::string title;
     bool restrictExtension = false;
     bool allowCancel = true;
@@ -71,7 +71,7 @@ struct DirChoice {
 };
 
 class StationView {
-public:
+  public:
     virtual ~StationView() = default;
 
     // --- what the system shows ---

@@ -8,12 +8,19 @@
 
 namespace vantorel::recording {
 
+// How a Start ended.
+enum class StartOutcome {
+    Ran,        // the record loop ran and has ended
+    Failed,     // a preparation step failed or the operator declined (its message was shown)
+    Abandoned,  // Stop or the end of the program came during the preparation
+};
+
 class RunControl {
-public:
+  public:
     explicit RunControl(core::Station& st);
 
     // The Start item: runs the whole run and returns when it has ended or its preparation failed.
-    void Start();
+    StartOutcome Start();
     void Pause();
     void Continue();
     void Stop();
@@ -25,9 +32,15 @@ public:
     [[nodiscard]] core::RunStatus Status() const { return m_status; }
     [[nodiscard]] bool Active() const { return m_status.state != core::RunState::Idle; }
 
-private:
+  private:
+    StartOutcome Prepare();
+    void StartIntervalRecording();
+    void StartTriggeredRecording();
+    void Publish(core::RunState state);
+
     core::Station& m_st;
     core::RunStatus m_status;
+    bool m_abandon = false;  // Stop or Quit while the Start was still preparing
 };
 
 }  // namespace vantorel::recording

@@ -15,14 +15,14 @@ inline constexpr const char* kComPortMapFile = "ComPorts.cfg";
 inline constexpr const char* kComPortMapSection = "COM Ports";
 
 class ComPortMap {
-public:
+  public:
     // The device path for COM port `port` (1 = first port).
     [[nodiscard]] std::string DevicePath(int port) const;
     void Set(int port, const std::string& device) { m_devices[port] = device; }
     // Reads the map file; a missing file leaves the defaults. Returns the number of ports mapped.
     int Load(const std::string& path);
 
-private:
+  private:
     std::map<int, std::string> m_devices;
 };
 

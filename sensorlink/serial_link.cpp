@@ -24,7 +24,8 @@ void InitRS232(core::Station& st) {
     // A port opened earlier, by any link, is closed before it is opened again.
     st.serial.CloseCom(s.comport);
     const long baud = BaudRateForIndex(s.baudrate);
-    s.ret = static_cast<int16_t>(st.serial.OpenComConfig(s.comport, "", baud, 0, 8, 1, kQueueBytes, kQueueBytes));
+    s.ret =
+        static_cast<int16_t>(st.serial.OpenComConfig(s.comport, "", baud, 0, 8, 1, kQueueBytes, kQueueBytes));
     if (s.ret >= 0) {
         st.serial.SetComTime(s.comport, kPortTimeoutSeconds);
         st.serial.FlushInQ(s.comport);

@@ -75,6 +75,11 @@ bool SerialPorts::IsOpen(int port) const {
     return p != nullptr && p->serial.isOpen();
 }
 
+long SerialPorts::BaudRate(int port) const {
+    Port* p = Find(port);
+    return p != nullptr && p->serial.isOpen() ? p->serial.baudRate() : 0;
+}
+
 int SerialPorts::OpenComConfig(int port, const std::string& deviceName, long baud, int parity, int dataBits,
                                int stopBits, int inputQueue, int /*outputQueue*/) {
     if (port < 1 || port > 255) {
@@ -154,7 +159,8 @@ int SerialPorts::SetCTSMode(int port, int mode) {
     if (p == nullptr) {
         return kComPortNotOpen;
     }
-    const bool ok = p->serial.setFlowControl(mode == 0 ? QSerialPort::NoFlowControl : QSerialPort::HardwareControl);
+    const bool ok =
+        p->serial.setFlowControl(mode == 0 ? QSerialPort::NoFlowControl : QSerialPort::HardwareControl);
     if (!ok && !IsHarmless(p->serial.error())) {
         return kComRs232Error;
     }

@@ -30,7 +30,7 @@ inline constexpr int kComTimeout = -99;
 
 class SerialPorts : public QObject {
     Q_OBJECT
-public:
+  public:
     SerialPorts();
     ~SerialPorts() override;
 
@@ -53,12 +53,14 @@ public:
     // Bytes waiting in the input queue, or a negative code.
     int GetInQLen(int port);
     [[nodiscard]] bool IsOpen(int port) const;
+    // The baud rate an open port runs at; 0 when it is not open.
+    [[nodiscard]] long BaudRate(int port) const;
 
-signals:
+  signals:
     // Bytes arrived on a port; waits that watch input queues wake on it.
     void bytesArrived(int port);
 
-private:
+  private:
     struct Port;
     Port* Find(int port) const;
 

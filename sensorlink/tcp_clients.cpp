@@ -10,13 +10,26 @@ namespace vantorel::sensorlink {
 
 const char* TcpErrorText(int code) {
     static const char* const kTexts[] = {
-        "UnableToRegisterService",  "UnableToEstablishConnection", "ExistingServer",
-        "FailedToConnect",          "ServerNotRegistered",         "TooManyConversations",
-        "ReadFailed",               "WriteFailed",                 "InvalidParameter",
-        "OutOfMemory",              "TimeOutError",                "NoConnectionEstablished",
-        "GeneralIOErr",             "ConnectionClosed",            "UnableToLoadWinsockDLL",
-        "IncorrectWinsockDLLVersion", "NetworkSubsystemNotReady",  "ConnectionsStillOpen",
-        "DisconnectPending",        "InfoNotAvailable",
+        "UnableToRegisterService",
+        "UnableToEstablishConnection",
+        "ExistingServer",
+        "FailedToConnect",
+        "ServerNotRegistered",
+        "TooManyConversations",
+        "ReadFailed",
+        "WriteFailed",
+        "InvalidParameter",
+        "OutOfMemory",
+        "TimeOutError",
+        "NoConnectionEstablished",
+        "GeneralIOErr",
+        "ConnectionClosed",
+        "UnableToLoadWinsockDLL",
+        "IncorrectWinsockDLLVersion",
+        "NetworkSubsystemNotReady",
+        "ConnectionsStillOpen",
+        "DisconnectPending",
+        "InfoNotAvailable",
     };
     if (code <= -1 && code >= -20) {
         return kTexts[-code - 1];

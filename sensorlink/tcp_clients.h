@@ -34,7 +34,7 @@ using TcpCallback = std::function<int(int handle, int event, int error)>;
 
 class TcpClients : public QObject {
     Q_OBJECT
-public:
+  public:
     TcpClients();
     ~TcpClients() override;
 
@@ -52,7 +52,7 @@ public:
     // Bytes received and not yet read, or a negative code.
     [[nodiscard]] int BytesAvailable(int handle) const;
 
-private:
+  private:
     QTcpSocket* Find(int handle) const;
 
     int m_nextHandle = 1;

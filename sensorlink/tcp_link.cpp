@@ -67,7 +67,7 @@ void ReadPendingReply(core::Station& st, int linkIndex) {
     // damaged) must not move that position outside the reply area.
     const int count = std::clamp(link.bytesToRead, 0, core::kFrameBytes);
     if (count == 0) {
-        return;   // no reply expected; the bytes wait with the connection
+        return;  // no reply expected; the bytes wait with the connection
     }
     uint8_t* buffer = s.ReceiveBuffer(linkIndex);
     const int n = st.tcp.ClientTCPRead(link.tcp_hconversation, buffer + core::kFrameBytes - count, count,

@@ -56,7 +56,7 @@ TEST(CommandFrame, DecodesUnsignedWordsIntoTheRecord) {
     }
     s->szReadBuf[0] = 0x00;
     s->szReadBuf[1] = 0x55;
-    s->szReadBuf[4] = 0x01;   // word 2 = 0x0102
+    s->szReadBuf[4] = 0x01;  // word 2 = 0x0102
     s->szReadBuf[5] = 0x02;
     s->szReadBuf[14] = 0x04;  // word 7 = 1234
     s->szReadBuf[15] = 0xD2;

@@ -17,7 +17,7 @@ struct ShownMessage {
 };
 
 class ScriptedView : public core::StationView {
-public:
+  public:
     // --- the script ---
     std::deque<bool> confirmAnswers;
     std::deque<std::string> promptAnswers;
@@ -25,11 +25,11 @@ public:
     std::deque<core::DirChoice> dirChoices;
 
     // --- what was shown or asked, in order ---
-    std::vector<ShownMessage> messages;       // Message pop-ups
-    std::vector<ShownMessage> confirms;       // questions asked
-    std::vector<ShownMessage> prompts;        // (title, message) of every prompt
+    std::vector<ShownMessage> messages;  // Message pop-ups
+    std::vector<ShownMessage> confirms;  // questions asked
+    std::vector<ShownMessage> prompts;   // (title, message) of every prompt
     std::vector<core::FileSelectRequest> fileRequests;
-    std::vector<std::pair<int, std::string>> statusLog;   // (slot, text) in order
+    std::vector<std::pair<int, std::string>> statusLog;  // (slot, text) in order
     std::vector<std::string> testReplies;
     std::vector<core::RunStatus> runStatuses;
     std::string lastStatus[9];

@@ -1,5 +1,7 @@
 #include "tests/support/sim_process.h"
 
+#include <signal.h>
+
 #include <QDeadlineTimer>
 
 #include "core/event_wait.h"
@@ -26,7 +28,8 @@ SimProcess::SimProcess(const QStringList& args) {
     QDeadlineTimer deadline(10000);
     QByteArray pending;
     while (static_cast<int>(m_sensors.size()) < expected && !deadline.hasExpired()) {
-        if (!m_process.canReadLine() && !m_process.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
+        if (!m_process.canReadLine() &&
+            !m_process.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
             break;
         }
         while (m_process.canReadLine()) {
@@ -54,14 +57,17 @@ QString SimProcess::errors() {
     return QString::fromUtf8(m_process.readAllStandardError());
 }
 
-void SimProcess::stop() {
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(2000);
-        }
+bool SimProcess::stop(int signal) {
+    if (m_process.state() == QProcess::Running) {
+        ::kill(static_cast<pid_t>(m_process.processId()), signal);
     }
+    if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(5000)) {
+        m_process.kill();
+        m_process.waitForFinished(2000);
+        return false;
+    }
+    return m_process.error() != QProcess::FailedToStart && m_process.exitStatus() == QProcess::NormalExit &&
+           m_process.exitCode() == 0;
 }
 
 }  // namespace vantorel::testing

@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,12 @@ namespace vantorel::testing {
 
 struct SimSensor {
     bool tcp = false;
-    int port = 0;          // TCP port on 127.0.0.1
-    std::string device;    // pseudo-terminal of a serial sensor
+    int port = 0;        // TCP port on 127.0.0.1
+    std::string device;  // pseudo-terminal of a serial sensor
 };
 
 class SimProcess {
-public:
+  public:
     // Starts `vantorel-sensorsim args...` from the program directory and waits (up to 10 s) until
     // every sensor has reported ready. ok() tells whether that worked.
     explicit SimProcess(const QStringList& args);
@@ -30,10 +31,12 @@ public:
     [[nodiscard]] const std::string& device(int index) const { return m_sensors.at(index).device; }
     // What the simulator wrote to stderr so far (for failure messages).
     [[nodiscard]] QString errors();
-    // Ends the simulator with SIGTERM and waits for it.
-    void stop();
+    [[nodiscard]] qint64 pid() const { return m_process.processId(); }
+    // Ends the simulator with `signal` and waits for it. Returns whether it ended by itself with exit
+    // code 0; one that has to be killed, or that never started, counts as a failure.
+    bool stop(int signal = SIGTERM);
 
-private:
+  private:
     QProcess m_process;
     std::vector<SimSensor> m_sensors;
     bool m_ok = false;

@@ -1,6 +1,6 @@
 // GoogleTest inside a Qt application, so tests can run event loops, sockets and serial ports.
-#include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -1,0 +1,48 @@
+// The headless recorder's answer to the station's windows: replies go to stdout, one line each;
+// messages and status texts go to stderr; questions are answered from the command line.
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "core/station.h"
+
+namespace vantorel::app {
+
+struct RecorderAnswers {
+    std::array<std::string, 11> params;  // [6..10]: values of the run-time product parameters
+    std::array<bool, 11> paramGiven{};
+    bool proceed = false;    // go on without a sensor that does not answer
+    bool overwrite = false;  // replace existing output files
+    std::string outputBase;  // the chosen file for manual naming
+};
+
+class RecorderView : public core::StationView {
+  public:
+    RecorderView(core::Station& st, RecorderAnswers answers, std::FILE* out, std::FILE* err);
+
+    void ShowSlotStatus(int slot, const std::string& text) override;
+    void ShowNoData(int slot, bool visible) override;
+    void ShowTestReply(const std::string&) override {}
+    void ShowLive(int slot, const core::LiveDisplay& display) override;
+    void ShowChartCleared(int, const std::array<double, core::kChartHistory>&) override {}
+    void ShowRunStatus(const core::RunStatus&) override {}
+    void SetWaitCursor(bool) override {}
+
+    void Message(const std::string& title, const std::string& text) override;
+    bool Confirm(const std::string& title, const std::string& text) override;
+    std::string Prompt(const std::string& title, const std::string& message, int maxLength) override;
+    core::FileChoice SelectFile(const core::FileSelectRequest& request) override;
+    core::DirChoice SelectDirectory(const std::string& defaultDirectory, const std::string& title) override;
+
+  private:
+    core::Station& m_st;
+    RecorderAnswers m_answers;
+    std::FILE* m_out;
+    std::FILE* m_err;
+    int m_nextParam = 6;
+    std::array<bool, 9> m_noData{};
+};
+
+}  // namespace vantorel::app

@@ -1,0 +1,18 @@
+// The live display of a slot: every decoded reply is judged against the slot's set value and
+// tolerance, added to the slot's rolling histories and statistics, and shown with its colours and
+// chart. Runs once per reply, so it works on the slot's fixed buffers and allocates nothing.
+#pragma once
+
+#include "core/station.h"
+
+namespace vantorel::recording {
+
+// Shows the reply now held in the shared measurement record on the display group of `slot`
+// (1..8), judged against the set value and tolerance its display fields hold right now.
+void SetDataSensor(core::Station& st, int slot);
+
+// The Reset button of `slot`: its count and histories start again and its displays show zeros in
+// green on a light grey chart.
+void ResetSlot(core::Station& st, int slot);
+
+}  // namespace vantorel::recording

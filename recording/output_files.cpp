@@ -1,0 +1,413 @@
+#include "recording/output_files.h"
+
+#include <fcntl.h>
+
+#include <charconv>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#ifdef _WIN32
+#include <io.h>
+#include <sys/stat.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "config/display_copy.h"
+
+namespace vantorel::recording {
+
+namespace {
+
+// What the file system takes: a name of at most 255 bytes, and on Linux a whole path shorter
+// than PATH_MAX (4096, the terminator included).
+constexpr std::size_t kComponentMax = 255;
+#ifdef _WIN32
+constexpr std::size_t kWholePathLimit = 260;
+#else
+constexpr std::size_t kWholePathLimit = 4096;
+#endif
+
+constexpr int kColumnCount = 9;
+constexpr const char* kColumnNames[kColumnCount + 1] = {
+    "", "CH_REF\t", "CH_DIR\t", "CH_DIF\t", "NORM\t", "INT\t", "GF\t", "PP\t", "VECTOR\t", "TEMP\t"};
+
+// --- the few file operations this needs: raw bytes, no newline translation, one write a piece
+
+#ifdef _WIN32
+int OpenTruncate(const std::string& path) {
+    return _open(path.c_str(), _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+int OpenAppend(const std::string& path) {
+    return _open(path.c_str(), _O_RDWR | _O_CREAT | _O_APPEND | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+bool Put(int fd, const char* data, std::size_t size) {
+    return _write(fd, data, static_cast<unsigned>(size)) == static_cast<int>(size);
+}
+void CloseFile(int fd) {
+    _close(fd);
+}
+void LocalTime(std::time_t t, std::tm& out) {
+    localtime_s(&out, &t);
+}
+#else
+int OpenTruncate(const std::string& path) {
+    return ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+int OpenAppend(const std::string& path) {
+    return ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+}
+bool Put(int fd, const char* data, std::size_t size) {
+    return ::write(fd, data, size) == static_cast<ssize_t>(size);
+}
+void CloseFile(int fd) {
+    ::close(fd);
+}
+void LocalTime(std::time_t t, std::tm& out) {
+    localtime_r(&t, &out);
+}
+#endif
+
+bool Put(int fd, std::string_view text) {
+    return Put(fd, text.data(), text.size());
+}
+
+[[nodiscard]] bool SavingOff(const core::SharedState& s) {
+    return s.saveData == 0;
+}
+
+[[nodiscard]] bool Enabled(const core::SharedState& s, int n) {
+    return s.slot[n].enableSensor == 1;
+}
+
+// The name as it becomes part of the file name.
+[[nodiscard]] std::string FileNamePart(const core::SensorSlot& sl) {
+    return core::Bounded(sl.displayName, core::kSensorNameMax);
+}
+
+// Two names that would name the same file. Windows file names ignore the case of letters.
+[[nodiscard]] bool SameFile(const std::string& a, const std::string& b) {
+#ifdef _WIN32
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) {
+            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        };
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+#else
+    return a == b;
+#endif
+}
+
+[[nodiscard]] bool PathFits(const std::string& path) {
+    if (path.size() >= kWholePathLimit || path.find('\0') != std::string::npos) {
+        return false;
+    }
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find(kPathSeparator, start);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        if (end - start > kComponentMax) {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+// Automatic naming: the directory, a separator, then every parameter chosen for the name with
+// "_" after it. An empty directory stands for the program directory, never the root.
+[[nodiscard]] std::string AutomaticBase(core::Station& st) {
+    const core::SharedState& s = st.s();
+    const config::OutputFileConfig& out = st.config.output;
+    std::string base = out.directory.empty() ? s.proj_dir : out.directory;
+    if (!base.empty() && base.back() != kPathSeparator) {
+        base += kPathSeparator;
+    }
+    for (int p = 1; p <= 10; ++p) {
+        if (out.paramInName[p] != 0 && !s.prodParaBuf[p].empty()) {
+            base += s.prodParaBuf[p];
+            base += '_';
+        }
+    }
+    return base;
+}
+
+[[nodiscard]] std::string Extension(const core::Station& st) {
+    return core::Bounded(st.config.output.extension, config::kExtensionLimit);
+}
+
+[[nodiscard]] std::string OutputPath(const std::string& base, const std::string& name,
+                                     const std::string& ext) {
+    std::string path = base;
+    if (path.empty() || path.back() != '_') {
+        path += '_';
+    }
+    path += name;
+    path += '.';
+    path += ext;
+    return path;
+}
+
+constexpr char kNotRecorded[] = "\nRecording will not be done.";
+
+// The checks on names and paths of the enabled slots. `base` is null while the base path is not
+// known yet (manual naming before its dialog). Shows the first fault found and returns 0.
+int CheckNames(core::Station& st, const std::string* base) {
+    core::SharedState& s = st.s();
+    for (int n = 1; n <= core::kSlotCount; ++n) {
+        if (!Enabled(s, n)) {
+            continue;
+        }
+        const std::string name = FileNamePart(s.slot[n]);
+        if (config::HasForbiddenSign(name) || name.find('\0') != std::string::npos) {
+            st.ui().Message("ATTENTION!", "The name of sensor slot " + std::to_string(n) + " (\"" + name +
+                                              "\") holds one of the signs / \\ : . * ? \" < > |, which "
+                                              "cannot be part of a file name." +
+                                              kNotRecorded);
+            return 0;
+        }
+    }
+    for (int a = 1; a <= core::kSlotCount; ++a) {
+        if (!Enabled(s, a)) {
+            continue;
+        }
+        const std::string nameA = FileNamePart(s.slot[a]);
+        for (int b = a + 1; b <= core::kSlotCount; ++b) {
+            if (Enabled(s, b) && SameFile(nameA, FileNamePart(s.slot[b]))) {
+                st.ui().Message("ATTENTION!", "Sensor slots " + std::to_string(a) + " and " +
+                                                  std::to_string(b) + " have the same name (\"" + nameA +
+                                                  "\") and would write into the same output file. Give "
+                                                  "every enabled sensor a name of its own." +
+                                                  kNotRecorded);
+                return 0;
+            }
+        }
+    }
+    if (base != nullptr) {
+        const std::string ext = Extension(st);
+        for (int n = 1; n <= core::kSlotCount; ++n) {
+            if (Enabled(s, n) && !PathFits(OutputPath(*base, FileNamePart(s.slot[n]), ext))) {
+                st.ui().Message("ATTENTION!", "The output file path of sensor slot " + std::to_string(n) +
+                                                  " is too long for the file system (a file name may hold "
+                                                  "255 bytes, a whole path " +
+                                                  std::to_string(kWholePathLimit - 1) +
+                                                  "). Choose a shorter directory, fewer product parameters "
+                                                  "in the file name or a shorter sensor name." +
+                                                  kNotRecorded);
+                return 0;
+            }
+        }
+    }
+    return 1;
+}
+
+char* PutTwoDigits(char* out, int value) {
+    *out++ = static_cast<char>('0' + (value / 10) % 10);
+    *out++ = static_cast<char>('0' + value % 10);
+    return out;
+}
+
+// "MM-DD-YYYY\tHH:MM:SS\t" of the present moment, local time; returns the length (20).
+std::size_t FormatDateTime(char* out) {
+    std::tm tm{};
+    LocalTime(std::time(nullptr), tm);
+    char* p = out;
+    p = PutTwoDigits(p, tm.tm_mon + 1);
+    *p++ = '-';
+    p = PutTwoDigits(p, tm.tm_mday);
+    *p++ = '-';
+    const int year = tm.tm_year + 1900;
+    p = PutTwoDigits(p, year / 100);
+    p = PutTwoDigits(p, year % 100);
+    *p++ = '\t';
+    p = PutTwoDigits(p, tm.tm_hour);
+    *p++ = ':';
+    p = PutTwoDigits(p, tm.tm_min);
+    *p++ = ':';
+    p = PutTwoDigits(p, tm.tm_sec);
+    *p++ = '\t';
+    return static_cast<std::size_t>(p - out);
+}
+
+void ShowLostLines(core::Station& st, int slot) {
+    const uint64_t lost = st.s().slot[slot].lostLines;
+    st.ui().ShowSlotStatus(slot, "Output file not writable: " + std::to_string(lost) +
+                                     (lost == 1 ? " line lost" : " lines lost"));
+}
+
+}  // namespace
+
+int CheckOutputNames(core::Station& st) {
+    if (SavingOff(st.s())) {
+        return 1;
+    }
+    if (st.config.output.manualName != 0) {
+        return CheckNames(st, nullptr);
+    }
+    const std::string base = AutomaticBase(st);
+    return CheckNames(st, &base);
+}
+
+int InitOutputPath(core::Station& st) {
+    core::SharedState& s = st.s();
+    if (SavingOff(s)) {
+        for (int n = 1; n <= core::kSlotCount; ++n) {
+            s.slot[n].recordFileNameSens = kSavingDisabled;
+        }
+        return 1;
+    }
+
+    std::string base;
+    if (st.config.output.manualName != 0) {
+        core::FileSelectRequest request;
+        request.defaultDirectory = s.proj_dir;
+        request.title = "OUTPUT FILE NAME";
+        request.restrictExtension = true;
+        request.allowCancel = true;
+        request.allowMakeDirectory = true;
+        const core::FileChoice choice = st.ui().SelectFile(request);
+        if (choice.result <= 0) {
+            return 0;
+        }
+        // Everything from the first "." on is dropped, even when it is part of a directory name.
+        base = choice.path.substr(0, choice.path.find('.'));
+    } else {
+        base = AutomaticBase(st);
+    }
+
+    // Checked again here: the base path of manual naming is known only now, and the names could
+    // have changed while the links were being opened.
+    if (CheckNames(st, &base) != 1) {
+        return 0;
+    }
+
+    const std::string ext = Extension(st);
+    std::string message = "Attention! The following file(s) already exist(s):\r\n";
+    bool anyExists = false;
+    for (int n = 1; n <= core::kSlotCount; ++n) {
+        if (!Enabled(s, n)) {
+            continue;
+        }
+        core::SensorSlot& sl = s.slot[n];
+        sl.sensorName = FileNamePart(sl);
+        sl.recordFileNameSens = OutputPath(base, sl.sensorName, ext);
+        std::error_code ec;
+        if (std::filesystem::exists(sl.recordFileNameSens, ec)) {
+            message += sl.recordFileNameSens;
+            message += "\r\n";
+            anyExists = true;
+        }
+    }
+    if (!anyExists) {
+        return 1;
+    }
+    message += "\r\nDo you want to delete the existing file(s) and run the data recording?";
+    return st.ui().Confirm("ATTENTION!", message) ? 1 : 0;
+}
+
+int WriteFileHeaders(core::Station& st) {
+    core::SharedState& s = st.s();
+    if (SavingOff(s)) {
+        return 1;
+    }
+    for (int n = 1; n <= core::kSlotCount; ++n) {
+        if (!Enabled(s, n)) {
+            continue;
+        }
+        const int fd = OpenTruncate(s.slot[n].recordFileNameSens);
+        if (fd < 0) {
+            return 0;
+        }
+        WriteHeader(st, fd, s.slot[n].sensorName);
+        CloseFile(fd);
+    }
+    return 1;
+}
+
+void WriteHeader(core::Station& st, int fileHandle, const std::string& sensorName) {
+    const core::SharedState& s = st.s();
+    const config::ProductParameters& pp = st.config.product;
+    // Write errors are not reported here: a file that could be created takes its header.
+    Put(fileHandle, "\t\tData Monitoring Results \r\n\r\nSensor:\t" + sensorName);
+    for (int p = 1; p <= 5; ++p) {
+        if (pp.enable[p] != 0) {
+            Put(fileHandle, "\r\nParameter " + std::to_string(p) + ":\t" + s.prodParaBuf[p]);
+        }
+    }
+    for (int p = 6; p <= 10; ++p) {
+        if (pp.enable[p] != 0) {
+            Put(fileHandle, "\r\nParameter " + std::to_string(p) + ":\t" +
+                                core::Bounded(pp.text[p], core::kProductParamMax) + " = " + s.prodParaBuf[p]);
+        }
+    }
+    std::string columns = "\r\n\r\nDate\tTime\t";
+    for (int k = 1; k <= kColumnCount; ++k) {
+        if (s.saveDataColumn[k] == 1) {
+            columns += kColumnNames[k];
+        }
+    }
+    columns += "\r\n";
+    Put(fileHandle, columns);
+}
+
+void WriteDataToFile(core::Station& st, int slot) {
+    core::SharedState& s = st.s();
+    if (s.saveData != 1 || !core::IsSlot(slot)) {
+        return;
+    }
+    core::SensorSlot& sl = s.slot[slot];
+    const int fd = OpenAppend(sl.recordFileNameSens);
+    if (fd < 0) {
+        ++sl.lostLines;
+        ShowLostLines(st, slot);
+        return;
+    }
+
+    const core::MeasurementRecord& r = s.record;
+    const uint16_t integers[kColumnCount + 1] = {
+        0, r.dataChRef, r.dataChDir, r.dataChDif, r.dataNorm, r.dataInt, 0, 0, r.dataVec, r.dataTemp};
+    // A stack buffer: a line costs no allocation. 20 bytes of date and time, and at most
+    // 309 digits, a point, six decimals and a tab for the largest double.
+    char piece[328];
+    bool written = Put(fd, piece, FormatDateTime(piece));
+    for (int k = 1; k <= kColumnCount && written; ++k) {
+        if (s.saveDataColumn[k] != 1) {
+            continue;
+        }
+        char* const end = piece + sizeof(piece);
+        std::to_chars_result res{};
+        if (k == 6 || k == 7) {
+            const double value = k == 6 ? r.dataGfDouble : r.dataPPDouble;
+            // to_chars, unlike "%f", does not take the decimal point from the locale.
+            res = std::to_chars(piece, end - 1, value, std::chars_format::fixed, 6);
+        } else {
+            res = std::to_chars(piece, end - 1, integers[k]);
+        }
+        char* p = res.ptr;
+        if (k != kColumnCount) {
+            *p++ = '\t';
+        }
+        written = Put(fd, piece, static_cast<std::size_t>(p - piece));
+    }
+    // The line is ended even after a failed piece, so the next line starts on a line of its own.
+    written = Put(fd, "\r\n", 2) && written;
+    CloseFile(fd);
+    if (!written) {
+        ++sl.lostLines;
+        ShowLostLines(st, slot);
+    }
+}
+
+}  // namespace vantorel::recording

@@ -1,0 +1,44 @@
+// The output data files of a run: one tab-separated text file per enabled slot, named at Start,
+// created with a header that names the sensor, the product parameters and the columns, and then
+// one line appended per reply. Files are raw bytes with CR LF line ends; a data line opens,
+// appends and closes the file, so the file is complete on disk after every line.
+#pragma once
+
+#include <string>
+
+#include "core/station.h"
+
+namespace vantorel::recording {
+
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+// The text every slot's file name holds while saving is off.
+inline constexpr char kSavingDisabled[] = "Data saving is disabled";
+
+// Start check, before any link is opened: with saving on, every enabled slot's name must be
+// usable as part of a file name (no forbidden sign), no two enabled slots may share a file, and
+// with automatic naming every path must fit the file system. Returns 1 when all is well;
+// otherwise it has shown a message naming the slot(s) and returns 0.
+[[nodiscard]] int CheckOutputNames(core::Station& st);
+
+// Sets every enabled slot's sensor name and output file path and asks before existing files are
+// replaced. Returns 1 when the names are set (or saving is off); 0 when no file was chosen, the
+// operator declined, or a name or path is unusable (that last case after its own message).
+[[nodiscard]] int InitOutputPath(core::Station& st);
+
+// Creates every enabled slot's file, emptying an existing one, and writes its header. Returns 1
+// when all headers are written (or saving is off); 0 when a file could not be created.
+[[nodiscard]] int WriteFileHeaders(core::Station& st);
+
+// Writes the header into an open file (a file descriptor open for writing).
+void WriteHeader(core::Station& st, int fileHandle, const std::string& sensorName);
+
+// Appends the reply now held in the shared measurement record as one line to the file of `slot`.
+// A line that cannot be written is counted in the slot's lostLines and shown on its status.
+void WriteDataToFile(core::Station& st, int slot);
+
+}  // namespace vantorel::recording

@@ -1,0 +1,120 @@
+#include "recording/record_vars.h"
+
+#include <limits>
+
+#include "config/display_copy.h"
+
+namespace vantorel::recording {
+
+namespace {
+
+constexpr int kFixedFirst = 1;
+constexpr int kFixedLast = 5;
+constexpr int kRunTimeLast = 10;
+
+[[nodiscard]] bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+}  // namespace
+
+int32_t TextToInt(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && IsBlank(text[i])) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    // Accumulated as a magnitude in 64 bits and stopped at the limit, so it never overflows.
+    constexpr int64_t kLimit = static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1;
+    int64_t magnitude = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        magnitude = magnitude * 10 + (text[i] - '0');
+        if (magnitude > kLimit) {
+            magnitude = kLimit;
+        }
+    }
+    if (negative) {
+        return static_cast<int32_t>(-magnitude);
+    }
+    return static_cast<int32_t>(magnitude >= kLimit ? kLimit - 1 : magnitude);
+}
+
+void GetDataRecVariables(core::Station& st) {
+    core::SharedState& s = st.s();
+    const config::Configuration& cfg = st.config;
+    s.recordMode = cfg.record.mode;
+    s.recordInterval = cfg.record.interval;
+    s.recordValues = cfg.record.values;
+    for (int n = 1; n <= core::kSlotCount; ++n) {
+        const config::SensorConfig& sc = cfg.sensor[n];
+        core::SensorSlot& sl = s.slot[n];
+        sl.enableSensor = sc.enable;
+        sl.comProtocolSens = sc.protocol;
+        sl.compPortSens = sc.comPort;
+        sl.baudRateSens = sc.baudRate;
+        sl.ipBufSens = core::Bounded(sc.ipAddress, core::kIpAddressMax);
+        s.portNumStr = core::Bounded(sc.portNumber, core::kPortTextMax);
+        sl.portNumSens = TextToInt(s.portNumStr);
+    }
+}
+
+void InitDataRecVariables(core::Station& st) {
+    core::SharedState& s = st.s();
+    for (int n = 1; n <= core::kSlotCount; ++n) {
+        core::SensorSlot& sl = s.slot[n];
+        sl.anzDataSens = 0.0;
+        sl.gfTolBufSens.fill(0.0);
+        sl.gfBufSens.fill(0.0);
+        sl.lostLines = 0;
+        st.ui().ShowChartCleared(n, sl.gfTolBufSens);
+    }
+    // Held as 0/1, so the file names, the headers and the data lines all agree on whether a run
+    // saves, whatever number the configuration holds.
+    s.saveData = st.config.output.saveData != 0 ? 1 : 0;
+    for (int k = 1; k <= 9; ++k) {
+        s.saveDataColumn[k] = st.config.output.saveColumn[k];
+    }
+}
+
+std::string ForbiddenSignMessage(int parameter) {
+    return "Don't use the signs / \\ : . * ? \" < > | for Parameter " + std::to_string(parameter);
+}
+
+int InitProductParameters(core::Station& st) {
+    core::SharedState& s = st.s();
+    const config::ProductParameters& pp = st.config.product;
+    for (int p = kFixedFirst; p <= kFixedLast; ++p) {
+        if (pp.enable[p] == 0) {
+            s.prodParaBuf[p].clear();
+            continue;
+        }
+        s.prodParaBuf[p] = core::Bounded(pp.text[p], core::kProductParamMax);
+        if (config::HasForbiddenSign(s.prodParaBuf[p])) {
+            st.ui().Message("ATTENTION!", ForbiddenSignMessage(p));
+            return 0;
+        }
+    }
+    for (int p = kFixedLast + 1; p <= kRunTimeLast; ++p) {
+        if (pp.enable[p] == 0) {
+            s.prodParaBuf[p].clear();
+            continue;
+        }
+        const std::string label = core::Bounded(pp.text[p], core::kProductParamMax);
+        for (;;) {
+            s.prodParaBuf[p] =
+                core::Bounded(st.ui().Prompt("Insert Product Parameter", label, core::kProductParamMax),
+                              core::kProductParamMax);
+            if (!config::HasForbiddenSign(s.prodParaBuf[p])) {
+                break;
+            }
+            st.ui().Message("ATTENTION!", ForbiddenSignMessage(p));
+        }
+    }
+    return 1;
+}
+
+}  // namespace vantorel::recording

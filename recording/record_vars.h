@@ -1,0 +1,34 @@
+// What every Start takes from the working configuration: the record settings and each slot's link
+// settings, the cleared live statistics and the data-saving settings, and the product parameters,
+// the fixed ones checked and the run-time ones asked for.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/station.h"
+
+namespace vantorel::recording {
+
+// Record mode, interval and number of values; per slot the enable flag and the link settings.
+void GetDataRecVariables(core::Station& st);
+
+// Clears the count and histories of all eight slots (their charts show three flat traces at 0)
+// and the lost-line counts, and takes the data-saving flag and the nine column flags.
+void InitDataRecVariables(core::Station& st);
+
+// Takes the fixed product parameters 1..5 and asks for the run-time ones 6..10. Returns 1 when
+// all enabled parameters are valid; 0 after showing the message for a fixed parameter that holds
+// a forbidden sign. A run-time answer with a forbidden sign is asked for again.
+[[nodiscard]] int InitProductParameters(core::Station& st);
+
+// The message for a parameter value that holds a forbidden sign.
+[[nodiscard]] std::string ForbiddenSignMessage(int parameter);
+
+// A number read the way the C library's atoi reads it (leading white space and one sign accepted,
+// digits up to the first other character, 0 when no number starts the text), but a number out of
+// range ends at the nearest limit of int32_t instead of being undefined.
+[[nodiscard]] int32_t TextToInt(std::string_view text);
+
+}  // namespace vantorel::recording

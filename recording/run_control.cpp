@@ -1,0 +1,219 @@
+#include "recording/run_control.h"
+
+#include <limits>
+
+#include "core/event_wait.h"
+#include "recording/live_eval.h"
+#include "recording/output_files.h"
+#include "recording/record_vars.h"
+#include "sensorlink/frame.h"
+#include "sensorlink/polling.h"
+#include "sensorlink/tcp_link.h"
+
+namespace vantorel::recording {
+
+namespace {
+
+constexpr uint16_t kCountedMode = 0;
+constexpr uint16_t kTriggeredMode = 2;
+// A safety net for the triggered wait; arriving bytes and the operator's commands end it earlier.
+constexpr double kTriggeredWaitSeconds = 0.25;
+
+}  // namespace
+
+RunControl::RunControl(core::Station& st) : m_st(st) {}
+
+void RunControl::Publish(core::RunState state) {
+    m_status.state = state;
+    m_status.mode = m_st.s().recordMode;
+    m_status.cycles = m_st.s().anzRecValues;
+    switch (state) {
+        case core::RunState::Idle:
+            m_status.startEnabled = true;
+            m_status.pauseEnabled = m_status.continueEnabled = m_status.stopEnabled = false;
+            m_status.configMenusDimmed = m_status.printDimmed = false;
+            break;
+        case core::RunState::Preparing:
+        case core::RunState::Running:
+            m_status.startEnabled = false;
+            m_status.pauseEnabled = true;
+            m_status.continueEnabled = false;
+            m_status.stopEnabled = true;
+            m_status.configMenusDimmed = m_status.printDimmed = true;
+            break;
+        case core::RunState::Paused:
+            m_status.startEnabled = false;
+            m_status.pauseEnabled = false;
+            m_status.continueEnabled = true;
+            m_status.stopEnabled = true;
+            m_status.configMenusDimmed = true;
+            m_status.printDimmed = false;
+            break;
+        case core::RunState::Ending:
+            break;  // Stop changes no menu; the end of Start does
+    }
+    m_st.ui().ShowRunStatus(m_status);
+}
+
+StartOutcome RunControl::Start() {
+    if (Active()) {
+        return StartOutcome::Failed;  // Start is dimmed during a run; a second one never nests
+    }
+    m_abandon = false;
+    Publish(core::RunState::Preparing);
+    const StartOutcome outcome = Prepare();
+    if (outcome == StartOutcome::Ran) {
+        if (m_st.s().recordMode == kTriggeredMode) {
+            StartTriggeredRecording();
+        } else {
+            StartIntervalRecording();
+        }
+    }
+    Publish(core::RunState::Idle);
+    return outcome;
+}
+
+StartOutcome RunControl::Prepare() {
+    core::SharedState& s = m_st.s();
+    core::StationView& ui = m_st.ui();
+    s.recordPause = 0;
+    GetDataRecVariables(m_st);
+    InitDataRecVariables(m_st);
+    m_status.mode = s.recordMode;
+    if (InitProductParameters(m_st) != 1) {
+        return StartOutcome::Failed;
+    }
+    // Names that cannot become file names stop the Start before any sensor is contacted.
+    if (CheckOutputNames(m_st) != 1) {
+        return StartOutcome::Failed;
+    }
+    if (m_abandon) {
+        return StartOutcome::Abandoned;
+    }
+    if (sensorlink::EstablishConnectionToSensors(m_st, [this] { return m_abandon; }) != 1) {
+        if (m_abandon) {
+            return StartOutcome::Abandoned;
+        }
+        ui.Message("INFO!", "Recording aborted.");
+        return StartOutcome::Failed;
+    }
+    if (m_abandon) {
+        return StartOutcome::Abandoned;
+    }
+    if (InitOutputPath(m_st) != 1) {
+        ui.Message("ATTENTION!",
+                   "No file name or an existing file name was selected. \nRecording will not be done.");
+        return StartOutcome::Failed;
+    }
+    if (m_abandon) {
+        return StartOutcome::Abandoned;
+    }
+    if (WriteFileHeaders(m_st) != 1) {
+        ui.Message("ATTENTION!", "Can not create Output File.");
+        return StartOutcome::Failed;
+    }
+    if (m_abandon) {
+        return StartOutcome::Abandoned;
+    }
+    return StartOutcome::Ran;
+}
+
+void RunControl::StartIntervalRecording() {
+    core::SharedState& s = m_st.s();
+    s.anzRecValues = 0;
+    s.recordPoll = 1;
+    s.order = sensorlink::kCmdDataRequest;
+    sensorlink::FillTxBuf(s, sensorlink::kCmdDataRequest, 0);
+    Publish(s.recordPause == 1 ? core::RunState::Paused : core::RunState::Running);
+    while (s.recordPoll == 1) {
+        s.recstart = core::Timer();
+        sensorlink::WriteOrderToSensors(m_st);
+        sensorlink::SlowDown(m_st);
+        for (int n = 1; n <= core::kSlotCount; ++n) {
+            if (s.slot[n].enableSensor == 1) {
+                sensorlink::ReadDataFromSensor(m_st, n);
+            }
+        }
+        s.anzRecValues = static_cast<uint16_t>(s.anzRecValues + 1);
+        if (s.recordMode == kCountedMode && s.anzRecValues == s.recordValues) {
+            s.recordPoll = 0;
+        }
+        m_status.cycles = s.anzRecValues;
+        m_st.ui().ShowRunStatus(m_status);
+    }
+}
+
+void RunControl::StartTriggeredRecording() {
+    core::SharedState& s = m_st.s();
+    s.anzRecValues = 0;
+    s.recordPoll = 1;
+    s.order = sensorlink::kCmdAutoSend;
+    sensorlink::FillTxBuf(s, sensorlink::kCmdAutoSend, 1);
+    sensorlink::WriteOrderToSensors(m_st);
+    Publish(s.recordPause == 1 ? core::RunState::Paused : core::RunState::Running);
+    while (s.recordPoll == 1) {
+        for (int n = 1; n <= core::kSlotCount; ++n) {
+            if (s.slot[n].enableSensor == 1) {
+                sensorlink::ReadDataFromSensor(m_st, n);
+            }
+        }
+        core::WaitUntil(std::numeric_limits<double>::infinity(),
+                        [&] { return s.recordPause != 1 || s.recordPoll == 0; });
+        // Events get their turn once per pass; when no reply is complete yet, the loop sleeps until
+        // bytes arrive or the operator acts instead of polling the links in a circle.
+        core::ProcessSystemEvents();
+        core::WaitUntil(core::Timer() + kTriggeredWaitSeconds, [&] {
+            return s.recordPoll == 0 || s.recordPause == 1 || sensorlink::AnyReplyWaiting(m_st);
+        });
+    }
+    s.order = sensorlink::kCmdAutoSend;
+    sensorlink::FillTxBuf(s, sensorlink::kCmdAutoSend, 0);
+    sensorlink::WriteOrderToSensors(m_st);
+}
+
+void RunControl::Pause() {
+    if (m_status.state != core::RunState::Running && m_status.state != core::RunState::Preparing) {
+        return;
+    }
+    m_st.s().recordPause = 1;
+    Publish(core::RunState::Paused);
+}
+
+void RunControl::Continue() {
+    if (m_status.state != core::RunState::Paused) {
+        return;
+    }
+    m_st.s().recordPause = 0;
+    Publish(m_st.s().recordPoll == 1 ? core::RunState::Running : core::RunState::Preparing);
+}
+
+void RunControl::Stop() {
+    if (!Active()) {
+        return;
+    }
+    core::SharedState& s = m_st.s();
+    sensorlink::DisconnectTcpIp(m_st);
+    s.recordPause = 0;
+    s.recordPoll = 0;
+    // During the preparation the run loop has not set its flag yet; without this it would start
+    // anyway after the step under way, and a continuous run would then never end.
+    m_abandon = true;
+    Publish(core::RunState::Ending);
+}
+
+void RunControl::Quit() {
+    core::SharedState& s = m_st.s();
+    s.recordPoll = 0;
+    sensorlink::DisconnectTcpIp(m_st);
+    if (Active()) {
+        m_abandon = true;
+    }
+}
+
+void RunControl::Reset(int slot) {
+    if (core::IsSlot(slot)) {
+        ResetSlot(m_st, slot);
+    }
+}
+
+}  // namespace vantorel::recording

@@ -1,0 +1,192 @@
+#include "sensorlink/polling.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "core/event_wait.h"
+#include "recording/live_eval.h"
+#include "recording/output_files.h"
+#include "sensorlink/frame.h"
+#include "sensorlink/link_check.h"
+#include "sensorlink/serial_link.h"
+#include "sensorlink/tcp_link.h"
+
+namespace vantorel::sensorlink {
+
+namespace {
+
+constexpr uint16_t kRs232 = 0;
+constexpr uint16_t kTcp = 1;
+constexpr uint16_t kTriggeredMode = 2;
+
+bool Enabled(const core::SharedState& s, int n) {
+    return s.slot[n].enableSensor == 1;
+}
+
+bool IsTcpSlot(const core::SharedState& s, int n) {
+    return s.slot[n].comProtocolSens == kTcp;
+}
+
+bool IsSerialSlot(const core::SharedState& s, int n) {
+    return s.slot[n].comProtocolSens == kRs232;
+}
+
+// Bytes a TCP conversation holds from before the current command: the rest of an over-long reply,
+// or a reply that came too late. They would shift every later reply, so they go before each send,
+// just as a serial port's input queue is flushed before each command.
+void DiscardStaleTcpBytes(core::Station& st, int n) {
+    const core::LinkState& link = st.s().link[n];
+    std::array<uint8_t, 256> scratch{};
+    while (st.tcp.BytesAvailable(link.tcp_hconversation) > 0) {
+        if (st.tcp.ClientTCPRead(link.tcp_hconversation, scratch.data(), static_cast<int>(scratch.size()),
+                                 0) <= 0) {
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+int EstablishConnectionToSensors(core::Station& st, const std::function<bool()>& abandon) {
+    core::SharedState& s = st.s();
+    for (int n = 1; n <= core::kSlotCount; ++n) {
+        if (!Enabled(s, n)) {
+            continue;
+        }
+        if (abandon && abandon()) {
+            return 0;
+        }
+        st.ui().ShowSlotStatus(n, "TRY");
+        core::SensorSlot& slot = s.slot[n];
+        s.comprotocol = slot.comProtocolSens;
+        s.comport = slot.compPortSens;
+        s.baudrate = slot.baudRateSens;
+        s.aktSensor = n;
+        if (s.comprotocol == kRs232) {
+            InitRS232(st);
+        } else if (s.comprotocol == kTcp) {
+            InitTCP_IP(st);
+        }
+        CheckConfComLine(st);
+        if (abandon && abandon()) {
+            return 0;  // no question about a slot of a Start that is being given up
+        }
+
+        if (s.link[n].bytesToRead != 0) {
+            st.ui().ShowSlotStatus(n, "CONNECTION FAILURE");
+            st.ui().ShowNoData(n, true);
+            const std::string question =
+                "Can not establish connection to Sensor:\n" + slot.displayName +
+                "\nPlease check connection or disable sensor.\n\nDo you want to proceed anyway?";
+            if (!st.ui().Confirm("ATTENTION!", question)) {
+                return 0;
+            }
+            slot.enableSensor = 0;
+            continue;
+        }
+        if (IsTcpSlot(s, n)) {
+            std::copy_n(slot.szReadBufTCP.begin(), core::kFrameBytes, s.version.begin());
+        }
+        st.ui().ShowSlotStatus(n, IdentificationText(s.version));
+    }
+    return 1;
+}
+
+void WriteOrderToSensors(core::Station& st) {
+    core::SharedState& s = st.s();
+    for (int n = 1; n <= core::kSlotCount; ++n) {
+        if (!Enabled(s, n)) {
+            continue;
+        }
+        if (IsSerialSlot(s, n)) {
+            SendFrameSerial(st, s.slot[n].compPortSens);
+        } else if (IsTcpSlot(s, n)) {
+            core::LinkState& link = s.link[n];
+            if (link.tcpcon == 1) {
+                DiscardStaleTcpBytes(st, n);
+            }
+            link.bytesToRead = core::kFrameBytes;
+            if (link.tcpcon == 1) {
+                st.tcp.ClientTCPWrite(link.tcp_hconversation, s.szWriteBuf.data(), 2 * s.anzframe,
+                                      kRequestWriteTimeoutMs);
+            }
+        }
+    }
+}
+
+void SlowDown(core::Station& st) {
+    core::SharedState& s = st.s();
+    s.tdiff = 0.0;
+    core::WaitUntil(s.recstart + s.recordInterval, [&] { return s.recordPoll == 0; });
+    s.tdiff = core::Timer() - s.recstart;
+    if (s.recordPoll == 0) {
+        return;
+    }
+    if (s.recordInterval == 0) {
+        // Without an interval there is no wait; the operator's Pause and Stop still get their turn.
+        core::ProcessSystemEvents();
+    }
+    core::WaitUntil(std::numeric_limits<double>::infinity(),
+                    [&] { return s.recordPause != 1 || s.recordPoll == 0; });
+}
+
+void ReadDataFromSensor(core::Station& st, int slot) {
+    core::SharedState& s = st.s();
+    core::SensorSlot& sl = s.slot[slot];
+    s.dataReceived = 0;
+    if (IsSerialSlot(s, slot)) {
+        s.dataSize = st.serial.GetInQLen(sl.compPortSens);
+        if (s.dataSize >= core::kFrameBytes) {
+            st.serial.ComRd(sl.compPortSens, s.szReadBuf.data(), core::kFrameBytes);
+            if (s.recordMode == kTriggeredMode) {
+                st.serial.FlushInQ(sl.compPortSens);
+            }
+            s.dataReceived = 1;
+        }
+    } else if (IsTcpSlot(s, slot)) {
+        core::LinkState& link = s.link[slot];
+        if (link.bytesToRead == 0) {
+            s.dataReceived = 1;
+            std::copy_n(sl.szReadBufTCP.begin(), core::kFrameBytes, s.szReadBuf.begin());
+            if (s.recordMode == kTriggeredMode) {
+                link.bytesToRead = core::kFrameBytes;
+                // Bytes of the next reply may be waiting already; no new data-ready event would
+                // announce them, so they are taken now.
+                ReadPendingReply(st, slot);
+            }
+        }
+    }
+
+    if (s.dataReceived == 1) {
+        GetRxBufData(s);
+        CopyDatatoVars(s);
+        recording::SetDataSensor(st, slot);
+        recording::WriteDataToFile(st, slot);
+        st.ui().ShowNoData(slot, false);
+        return;
+    }
+    if (s.recordMode != kTriggeredMode) {
+        st.ui().ShowNoData(slot, true);
+        if (IsTcpSlot(s, slot)) {
+            sl.enableSensor = 0;
+        }
+    }
+}
+
+bool AnyReplyWaiting(core::Station& st) {
+    core::SharedState& s = st.s();
+    for (int n = 1; n <= core::kSlotCount; ++n) {
+        if (!Enabled(s, n)) {
+            continue;
+        }
+        if (IsSerialSlot(s, n) && st.serial.GetInQLen(s.slot[n].compPortSens) >= core::kFrameBytes) {
+            return true;
+        }
+        if (IsTcpSlot(s, n) && s.link[n].bytesToRead == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace vantorel::sensorlink

@@ -1,0 +1,143 @@
+// The headless recorder as a whole process: its exit codes, its reply lines, and SIGTERM as Stop.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <csignal>
+
+#include "config/config_file.h"
+#include "core/shared_state.h"
+#include "tests/support/sim_process.h"
+
+using namespace vantorel;
+using vantorel::testing::ProgramPath;
+using vantorel::testing::SimProcess;
+
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Result RunRecorder(const QStringList& args, int killAfterMs = -1) {
+    QProcess p;
+    p.start(ProgramPath("vantorel-recorder"), args);
+    EXPECT_TRUE(p.waitForStarted(5000));
+    if (killAfterMs >= 0) {
+        p.waitForFinished(killAfterMs);
+        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    }
+    EXPECT_TRUE(p.waitForFinished(30000));
+    Result r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+class RecorderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        cfg.output.saveData = 1;
+        cfg.output.directory = dir.path().toStdString();
+        cfg.output.automaticName = 1;
+        cfg.output.saveColumn[6] = 1;
+        cfg.record.mode = 0;
+        cfg.record.interval = 1;
+        cfg.record.values = 2;
+    }
+
+    void TcpSlot(int n, int port, const std::string& name) {
+        config::SensorConfig& c = cfg.sensor[n];
+        c.enable = 1;
+        c.name = name;
+        c.protocol = 1;
+        c.ipAddress = "127.0.0.1";
+        c.portNumber = std::to_string(port);
+        c.setValue = 5.0;
+        c.tolerance = 0.5;
+    }
+
+    QString Save() {
+        auto s = std::make_unique<core::SharedState>();
+        s->file_name = (dir.path() + "/run.cfg").toStdString();
+        EXPECT_EQ(config::SaveConfigurationFileToDisk(*s, cfg), 0);
+        return QString::fromStdString(s->file_name);
+    }
+
+    QTemporaryDir dir;
+    config::Configuration cfg;
+};
+
+}  // namespace
+
+TEST_F(RecorderTest, UsageErrorsExitWithTwo) {
+    const QString missing = dir.path() + "/missing.cfg";
+    for (const QStringList& args : {QStringList{}, QStringList{"--frobnicate", "x.cfg"},
+                                    QStringList{"--param", "3=x", "x.cfg"}, QStringList{missing}}) {
+        const Result r = RunRecorder(args);
+        EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString() << "\n" << r.err.toStdString();
+        EXPECT_FALSE(r.err.isEmpty());
+    }
+}
+
+TEST_F(RecorderTest, CountedRunPrintsEveryReplyAndExitsWithZero) {
+    SimProcess sim({"--tcp", "0", "--gf", "const:5.2", "--quiet"});
+    ASSERT_TRUE(sim.ok());
+    TcpSlot(3, sim.tcpPort(0), "Tank");
+    const Result r = RunRecorder({Save()});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
+    for (const QString& line : lines) {
+        const QStringList f = line.split('\t');
+        ASSERT_EQ(f.size(), 9) << line.toStdString();
+        EXPECT_EQ(f[1], "3");
+        EXPECT_EQ(f[2], "Tank");
+        EXPECT_DOUBLE_EQ(f[3].toDouble(), 5.2);
+        EXPECT_EQ(f[8], "IN");
+    }
+    EXPECT_TRUE(r.err.contains("slot 3: TRY"));
+    EXPECT_TRUE(QFile::exists(dir.path() + "/_Tank.dat"));
+}
+
+TEST_F(RecorderTest, FailedOrAbandonedStartExitsWithOne) {
+    SimProcess sim({"--tcp", "0", "--silent", "--quiet"});
+    ASSERT_TRUE(sim.ok());
+    TcpSlot(1, sim.tcpPort(0), "Mute");
+    const QString config = Save();
+
+    // The sensor does not answer and --proceed is not given: the run is abandoned.
+    Result r = RunRecorder({config});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("Recording aborted.")) << r.err.toStdString();
+
+    // An enabled run-time parameter without its value: refused before anything connects.
+    cfg.product.enable[7] = 1;
+    cfg.product.text[7] = "Batch";
+    r = RunRecorder({Save()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("--param 7")) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("TRY"));
+}
+
+TEST_F(RecorderTest, SigtermStopsAContinuousRunWithCompleteFiles) {
+    SimProcess sim({"--tcp", "0", "--quiet"});
+    ASSERT_TRUE(sim.ok());
+    TcpSlot(2, sim.tcpPort(0), "Flow");
+    cfg.record.mode = 1;
+    cfg.product.enable[6] = 1;
+    cfg.product.text[6] = "Batch";
+    const Result r = RunRecorder({"--param", "6=B-17", Save()}, 3500);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QFile f(dir.path() + "/_Flow.dat");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray data = f.readAll();
+    EXPECT_TRUE(data.contains("Parameter 6:\tBatch = B-17\r\n"));
+    EXPECT_TRUE(data.endsWith("\r\n"));
+    EXPECT_GE(r.out.count('\n'), 2);
+    EXPECT_EQ(data.count("\r\n") - 6, r.out.count('\n'));
+}

@@ -1,0 +1,216 @@
+// The live evaluation of replies: band, colours, statistics over the rolling history, the chart
+// history and its range, and the Reset of a slot.
+#include "recording/live_eval.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "support/array_shift.h"
+#include "tests/recording/station_fixture.h"
+
+namespace vantorel::recording_test {
+namespace {
+
+constexpr int kSlot = 3;
+
+class LiveEval : public StationTest {
+  protected:
+    void Band(double setValue, double tolerance) {
+        s().slot[kSlot].displaySetValue = setValue;
+        s().slot[kSlot].displayTolerance = tolerance;
+    }
+    const core::LiveDisplay& Reply(double gf, double pp = 0.0, uint16_t vector = 0) {
+        s().record.dataGfDouble = gf;
+        s().record.dataPPDouble = pp;
+        s().record.dataVec = vector;
+        recording::SetDataSensor(st, kSlot);
+        return view.lastLive[kSlot];
+    }
+    const std::array<double, core::kChartHistory>& Chart() { return s().slot[kSlot].gfTolBufSens; }
+};
+
+TEST_F(LiveEval, FirstReplyIsShownOnceWithItsStatisticsAndChart) {
+    Band(5.0, 0.5);
+    const core::LiveDisplay& d = Reply(5.0, 1.5, 77);
+
+    EXPECT_EQ(view.liveCount[kSlot], 1);
+    EXPECT_EQ(s().slot[kSlot].anzDataSens, 1.0);
+    EXPECT_EQ(d.value, 5.0);
+    EXPECT_EQ(d.pp, 1.5);
+    EXPECT_EQ(d.vector, 77);
+    EXPECT_EQ(d.mean, 5.0);
+    EXPECT_EQ(d.deviation, 0.0);
+    EXPECT_EQ(d.percentOut, 0.0);
+    EXPECT_EQ(d.valueColour, core::kGreen);
+    EXPECT_EQ(d.meanColour, core::kGreen);
+    EXPECT_EQ(d.plotColour, core::kLightGrey);
+    EXPECT_EQ(d.yMin, 2.5);
+    EXPECT_EQ(d.yMax, 7.5);
+    ASSERT_EQ(d.chart, &Chart());
+    EXPECT_EQ(Chart()[2997], 5.0);
+    EXPECT_EQ(Chart()[2998], 5.5);
+    EXPECT_EQ(Chart()[2999], 4.5);
+    EXPECT_EQ(Chart()[2996], 0.0);
+    EXPECT_EQ(s().slot[kSlot].gfBufSens[0], 5.0);
+}
+
+// One reply against a band; the band is closed, and its lower limit never goes below 0.
+TEST_F(LiveEval, BandLimitsAndColours) {
+    struct Case {
+        double setValue, tolerance, gf;
+        double upper, lower;
+        uint32_t colour;  // value, mean and (red or grey) plot area agree for a single reply
+    } cases[] = {
+        {5.0, 0.5, 5.5, 5.5, 4.5, core::kGreen},  // on the upper limit
+        {5.0, 0.5, 4.5, 5.5, 4.5, core::kGreen},  // on the lower limit
+        {5.0, 0.5, 5.6, 5.5, 4.5, core::kRed},   {5.0, 0.5, 4.4, 5.5, 4.5, core::kRed},
+        {1.0, 3.0, 0.0, 4.0, 0.0, core::kGreen},  // lower limit clipped at 0, not -2
+        {-5.0, 1.0, 0.0, -4.0, 0.0, core::kRed},  // upper below lower: nothing is inside
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "set " << c.setValue << " tol " << c.tolerance << " gf " << c.gf);
+        s().slot[kSlot] = core::SensorSlot{};
+        Band(c.setValue, c.tolerance);
+        const core::LiveDisplay& d = Reply(c.gf);
+        EXPECT_EQ(Chart()[2998], c.upper);
+        EXPECT_EQ(Chart()[2999], c.lower);
+        EXPECT_EQ(d.valueColour, c.colour);
+        EXPECT_EQ(d.meanColour, c.colour);
+        EXPECT_EQ(d.plotColour, c.colour == core::kGreen ? core::kLightGrey : core::kRed);
+        EXPECT_EQ(d.percentOut, c.colour == core::kGreen ? 0.0 : 100.0);
+        EXPECT_EQ(d.yMin, std::min({c.gf, c.upper, c.lower}) - 2.0);
+    }
+}
+
+TEST_F(LiveEval, ChartRangeStartsAtTenThousandAndZero) {
+    struct Case {
+        double gf, setValue, tolerance, yMin, yMax;
+    } cases[] = {
+        {5.0, 5.0, 0.5, 2.5, 7.5},
+        {10005.0, 10005.0, 1.0, 9998.0, 10008.0},  // everything above 10000: min stays 10000
+        {0.0, 0.0, 0.0, -2.0, 2.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gf);
+        s().slot[kSlot] = core::SensorSlot{};
+        Band(c.setValue, c.tolerance);
+        const core::LiveDisplay& d = Reply(c.gf);
+        EXPECT_EQ(d.yMin, c.yMin);
+        EXPECT_EQ(d.yMax, c.yMax);
+    }
+}
+
+TEST_F(LiveEval, TwoValuesOutsideWithAMeanInside) {
+    Band(5.0, 0.5);
+    Reply(4.0);
+    const core::LiveDisplay& d = Reply(6.0);
+    EXPECT_EQ(d.mean, 5.0);
+    EXPECT_EQ(d.meanColour, core::kGreen);
+    EXPECT_EQ(d.plotColour, core::kLightGrey);
+    EXPECT_EQ(d.valueColour, core::kRed);
+    EXPECT_EQ(d.percentOut, 100.0);
+    EXPECT_DOUBLE_EQ(d.deviation, std::sqrt(2.0));
+    EXPECT_EQ(s().slot[kSlot].gfBufSens[0], 6.0);
+    EXPECT_EQ(s().slot[kSlot].gfBufSens[1], 4.0);
+    // Chart history, oldest first.
+    EXPECT_EQ(Chart()[2994], 4.0);
+    EXPECT_EQ(Chart()[2997], 6.0);
+}
+
+TEST_F(LiveEval, HistoryRollsAfterAThousandValues) {
+    Band(5.0, 0.5);
+    Reply(100.0);  // the oldest value, an outlier
+    for (int i = 0; i < 999; ++i) {
+        Reply(5.0);
+    }
+    const core::LiveDisplay before = view.lastLive[kSlot];
+    EXPECT_EQ(s().slot[kSlot].anzDataSens, 1000.0);
+    EXPECT_NEAR(before.percentOut, 0.1, 1e-12);
+    EXPECT_NEAR(before.mean, 5.095, 1e-9);
+    EXPECT_EQ(before.yMax, 102.0);
+    EXPECT_EQ(s().slot[kSlot].gfBufSens[999], 100.0);
+    EXPECT_EQ(Chart()[0], 100.0);
+
+    const core::LiveDisplay& after = Reply(5.0);
+    EXPECT_EQ(s().slot[kSlot].anzDataSens, 1000.0);
+    EXPECT_EQ(after.percentOut, 0.0);
+    EXPECT_EQ(after.mean, 5.0);
+    EXPECT_EQ(after.deviation, 0.0);
+    EXPECT_EQ(after.yMax, 7.5);
+    EXPECT_EQ(s().slot[kSlot].gfBufSens[999], 5.0);
+    EXPECT_EQ(Chart()[0], 5.0);
+}
+
+TEST_F(LiveEval, NewBandRejudgesTheHistoryButNotTheChart) {
+    Band(5.0, 0.5);
+    Reply(5.0);
+    Reply(5.0);
+    Band(10.0, 0.5);  // the operator edits the set value during the run
+    const core::LiveDisplay& d = Reply(10.0);
+    EXPECT_NEAR(d.percentOut, 200.0 / 3.0, 1e-9);
+    EXPECT_EQ(d.valueColour, core::kGreen);
+    EXPECT_EQ(d.meanColour, core::kRed);
+    EXPECT_EQ(d.plotColour, core::kRed);
+    const double expected[] = {5.0, 5.5, 4.5, 5.0, 5.5, 4.5, 10.0, 10.5, 9.5};
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(Chart()[2991 + i], expected[i]) << i;
+    }
+    EXPECT_EQ(d.yMin, 2.5);
+    EXPECT_EQ(d.yMax, 12.5);
+}
+
+TEST_F(LiveEval, ResetZeroesTheSlotAndStartsANewHistory) {
+    Band(5.0, 0.5);
+    Reply(9.0, 3.0, 4);
+    Reply(9.5);
+    recording::ResetSlot(st, kSlot);
+
+    const core::SensorSlot& sl = s().slot[kSlot];
+    EXPECT_EQ(sl.anzDataSens, 0.0);
+    for (double v : sl.gfBufSens) {
+        ASSERT_EQ(v, 0.0);
+    }
+    for (double v : sl.gfTolBufSens) {
+        ASSERT_EQ(v, 0.0);
+    }
+    const core::LiveDisplay& d = view.lastLive[kSlot];
+    EXPECT_EQ(view.liveCount[kSlot], 3);
+    EXPECT_EQ(d.value, 0.0);
+    EXPECT_EQ(d.pp, 0.0);
+    EXPECT_EQ(d.mean, 0.0);
+    EXPECT_EQ(d.deviation, 0.0);
+    EXPECT_EQ(d.percentOut, 0.0);
+    EXPECT_EQ(d.valueColour, core::kGreen);
+    EXPECT_EQ(d.meanColour, core::kGreen);
+    EXPECT_EQ(d.plotColour, core::kLightGrey);
+    EXPECT_EQ(d.yMin, -2.0);
+    EXPECT_EQ(d.yMax, 2.0);
+    EXPECT_EQ(d.chart, &sl.gfTolBufSens);
+
+    const core::LiveDisplay& next = Reply(5.0);
+    EXPECT_EQ(sl.anzDataSens, 1.0);
+    EXPECT_EQ(next.mean, 5.0);
+    EXPECT_EQ(view.liveCount[2] + view.liveCount[4], 0);  // other slots untouched
+}
+
+TEST(ArrayShift, MovesAndFillsWithZero) {
+    struct Case {
+        int places;
+        std::array<double, 5> expected;
+    } cases[] = {
+        {0, {1, 2, 3, 4, 5}}, {1, {0, 1, 2, 3, 4}}, {-3, {4, 5, 0, 0, 0}},
+        {4, {0, 0, 0, 0, 1}}, {5, {0, 0, 0, 0, 0}}, {-2147483647 - 1, {0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        std::array<double, 5> a{1, 2, 3, 4, 5};
+        support::Shift(a, c.places);
+        EXPECT_EQ(a, c.expected) << c.places;
+    }
+}
+
+}  // namespace
+}  // namespace vantorel::recording_test

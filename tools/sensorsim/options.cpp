@@ -1,0 +1,212 @@
+// Command-line parsing. Options before the first sensor build a template that every sensor starts
+// from; options after a sensor change that sensor only.
+#include "tools/sensorsim/options.h"
+
+#include <cmath>
+#include <map>
+#include <tuple>
+
+#include "tools/sensorsim/frame.h"
+
+namespace vantorel::sensorsim {
+
+namespace {
+
+constexpr int kMaxMs = 3600 * 1000;
+constexpr int kMaxBytes = 1 << 20;
+
+std::optional<int> IntIn(const QString& text, int low, int high) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < low || value > high) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<std::vector<int>> SplitSizes(const QString& text) {
+    std::vector<int> sizes;
+    for (const QString& part : text.split(',')) {
+        const auto size = IntIn(part, 1, kMaxBytes);
+        if (!size) {
+            return std::nullopt;
+        }
+        sizes.push_back(*size);
+    }
+    return sizes;
+}
+
+// Applies one option that takes a value; returns false when the value is not acceptable.
+bool ApplyValue(SensorOptions& o, const QString& name, const QString& value) {
+    if (name == "--id") {
+        o.id = value.toUtf8();
+        return true;
+    }
+    if (name == "--gf" || name == "--pp") {
+        const auto spec = ParseValueSpec(value);
+        if (spec) {
+            (name == "--gf" ? o.gf : o.pp) = *spec;
+        }
+        return spec.has_value();
+    }
+    if (name == "--channels") {
+        const auto spec = ParseChannelSpec(value);
+        if (spec) {
+            o.channels = *spec;
+        }
+        return spec.has_value();
+    }
+    if (name == "--rate") {
+        bool ok = false;
+        const double rate = value.toDouble(&ok);
+        if (!ok || !std::isfinite(rate) || rate < 0.0 || rate > 1e6) {
+            return false;
+        }
+        o.rate = rate;
+        return true;
+    }
+    if (name == "--split") {
+        const auto sizes = SplitSizes(value);
+        if (sizes) {
+            o.split = *sizes;
+        }
+        return sizes.has_value();
+    }
+    static const std::map<QString, std::tuple<int SensorOptions::*, int, int>> kInts = {
+        {"--delay", {&SensorOptions::delayMs, 0, kMaxMs}},
+        {"--gap", {&SensorOptions::gapMs, 0, kMaxMs}},
+        {"--extra", {&SensorOptions::extra, 0, kMaxBytes}},
+        {"--extra-data", {&SensorOptions::extraData, 0, kMaxBytes}},
+        {"--close-after", {&SensorOptions::closeAfter, 0, 1 << 30}},
+        {"--seq-word", {&SensorOptions::seqWord, 13, kFrameWords - 1}},
+        {"--baud", {&SensorOptions::baud, 0, 100'000'000}},
+    };
+    const auto& [member, low, high] = kInts.at(name);
+    const auto number = IntIn(value, low, high);
+    if (number) {
+        o.*member = *number;
+    }
+    return number.has_value();
+}
+
+bool TakesValue(const QString& name) {
+    static const QStringList kNames = {"--id",       "--gf",    "--pp",        "--channels", "--rate",
+                                       "--delay",    "--split", "--gap",       "--extra",    "--close-after",
+                                       "--seq-word", "--baud",  "--extra-data"};
+    return kNames.contains(name);
+}
+
+}  // namespace
+
+Invocation ParseCommandLine(const QStringList& args) {
+    Invocation result;
+    SensorOptions defaults;
+    auto fail = [&result](const QString& message) {
+        result.error = message;
+        result.sensors.clear();
+        return result;
+    };
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        SensorOptions& target = result.sensors.empty() ? defaults : result.sensors.back();
+        if (arg == "--help" || arg == "-h") {
+            result.help = true;
+            return result;
+        }
+        if (arg == "--pty") {
+            result.sensors.push_back(defaults);
+            result.sensors.back().number = static_cast<int>(result.sensors.size());
+            result.sensors.back().link = LinkKind::Pty;
+            continue;
+        }
+        if (arg == "--silent") {
+            target.silent = true;
+            continue;
+        }
+        if (arg == "--quiet") {
+            target.quiet = true;
+            continue;
+        }
+        if (arg != "--tcp" && !TakesValue(arg)) {
+            return fail(QStringLiteral("unknown option '%1'").arg(arg));
+        }
+        if (i + 1 >= args.size()) {
+            return fail(QStringLiteral("%1 needs a value").arg(arg));
+        }
+        const QString& value = args[++i];
+        if (arg == "--tcp") {
+            const auto port = IntIn(value, 0, 65535);
+            if (!port) {
+                return fail(QStringLiteral("bad TCP port '%1'").arg(value));
+            }
+            result.sensors.push_back(defaults);
+            result.sensors.back().number = static_cast<int>(result.sensors.size());
+            result.sensors.back().link = LinkKind::Tcp;
+            result.sensors.back().port = *port;
+            continue;
+        }
+        if (!ApplyValue(target, arg, value)) {
+            return fail(QStringLiteral("bad value '%1' for %2").arg(value, arg));
+        }
+    }
+    if (result.sensors.empty()) {
+        return fail(QStringLiteral("no sensor given (--tcp PORT or --pty)"));
+    }
+    return result;
+}
+
+QByteArray IdentificationText(const SensorOptions& options) {
+    QByteArray text = options.id.value_or(QStringLiteral("VANTOREL SIM %1").arg(options.number).toUtf8());
+    text.truncate(kFrameBytes);
+    return text.leftJustified(kFrameBytes, ' ');
+}
+
+QString UsageText() {
+    return QStringLiteral(
+        R"(Usage: vantorel-sensorsim [defaults...] SENSOR [options...] [SENSOR [options...]]...
+
+Simulates measuring sensors that speak the station's 36-byte frame protocol. Each sensor prints
+one line to stdout as soon as it is ready, in the order given:
+  --tcp PORT      a TCP sensor listening on 127.0.0.1:PORT (0 = pick a free port); prints "tcp 127.0.0.1:PORT"
+  --pty           a serial sensor on a new pseudo-terminal; prints "pty DEVICE" (e.g. pty /dev/pts/7)
+
+Options after a sensor apply to that sensor; options before the first sensor are defaults for all sensors:
+  --id TEXT            identification text (cut or blank-padded to 36 bytes); default "VANTOREL SIM <n>"
+                       (n = sensor number from 1)
+  --gf SPEC            GF values: const:V | ramp:START:STEP | noise:MEAN:SPREAD:SEED   (default const:5.0)
+                       ramp gives START + n*STEP for the n-th data reply (from 0); noise is uniform
+                       within MEAN +- SPREAD and the same for the same SEED
+  --pp SPEC            PP values, same forms (default const:1.0)
+  --channels SPEC      the other channels (CH_REF..INT, VECTOR, TEMP, GF_RAW, TRIGGER): a number N
+                       (all set to N) or "count" (each counts up per reply, from 0); default 0
+  --rate HZ            frames per second in automatic sending; 0 = as fast as the link takes (default 10)
+  --delay MS           delay before answering commands 5 and 7 (default 0)
+  --split A,B,...      send each reply in pieces of these byte sizes (the rest in a last piece),
+                       with --gap MS between pieces (default gap 100)
+  --gap MS
+  --extra N            append N extra bytes (0xAA) after each reply
+  --extra-data N       append N extra bytes (0xAA) after each data reply only
+  --silent             never answer
+  --close-after N      TCP: close the connection after sending N frames (any replies) on it
+  --seq-word K         word (13..17) that carries the sequence number (default 13)
+  --baud B             pty: pace automatic sending to a serial line of B baud (10 bits per byte,
+                       at most B/360 frames per second); default 0 = no pacing
+  --quiet              no log on stderr
+  --help               this text
+
+Commands understood (word 0 = 0x0055, word 1 = command, word 2 = parameter):
+  7       reply with the 36-byte identification text
+  5       reply with one data frame
+  50, 1   start automatic sending of data frames at the set rate
+  50, 0   stop automatic sending (no reply)
+Other commands are ignored. Data frame words: 0 = 0x0055, 1 = 5, 2..12 = CH_REF, CH_DIR, CH_DIF,
+NORM, INT, GF, VECTOR, TEMP, GF_RAW, PP, TRIGGER (GF and PP as value x 10, rounded, clamped to
+0..65535), and in the sequence word a count of the data frames this sensor sent (from 0, wrapping
+at 65536), so a reader can count lost frames.
+
+A TCP sensor serves one connection at a time: a new connection replaces the old one. SIGINT and
+SIGTERM end the simulator with exit code 0.
+)");
+}
+
+}  // namespace vantorel::sensorsim
