@@ -1,6 +1,7 @@
 #include "ui/connection_test_panel.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -61,7 +62,9 @@ ConnectionTestPanel::ConnectionTestPanel(core::Station& st, QWidget* panel, Sens
         m_sensors.VisibleComProtSensors();
         RemovePopup(0);
     });
-    connect(address->lineEdit(), &QLineEdit::returnPressed, this, &ConnectionTestPanel::StoreAddress);
+    // Return in the address field is its commit. The combo box hands an unused Return back to its
+    // field, which would report it twice, so the key is taken here.
+    address->lineEdit()->installEventFilter(this);
     connect(address, &QComboBox::activated, this, [this] { StoreAddress(); });
 
     AddHelp(protocol, InfoEditCommunicationProtocol);
@@ -73,6 +76,17 @@ ConnectionTestPanel::ConnectionTestPanel(core::Station& st, QWidget* panel, Sens
     AddHelp(tryButton, InfoButtonTryToConnect);
     AddHelp(accept, InfoButtonAccept);
     AddHelp(reply, InfoDispStatus);
+}
+
+bool ConnectionTestPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == address->lineEdit() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            StoreAddress();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void ConnectionTestPanel::AddHelp(QWidget* control, const char* text) {
@@ -173,17 +187,27 @@ void ConnectionTestPanel::AssignConSetToSensor() {
 }
 
 void ConnectionTestPanel::StoreAddress() {
-    const std::string text = address->currentText().toStdString();
-    if (text.size() > sensorlink::kAddressMaxLength) {
-        MessagePopup("ATTENTION!", "The server address is too long: at most 99 characters can be kept.");
+    // The combo box reports one commit through more than one signal, and a message box takes the
+    // focus while it is open: a commit is handled once.
+    if (m_storing) {
         return;
     }
-    sensorlink::RememberAddress(m_history, text);
-    ShowHistory();
-    address->setEditText(QString::fromStdString(text));
-    if (!sensorlink::SaveAddressHistory(m_historyPath, m_history)) {
-        MessagePopup("ATTENTION!", "The server address list could not be saved to " + m_historyPath + ".");
+    const std::string text = address->currentText().toStdString();
+    if (text.empty() || (!m_history.empty() && m_history.front() == text)) {
+        return;
     }
+    m_storing = true;
+    if (text.size() > sensorlink::kAddressMaxLength) {
+        MessagePopup("ATTENTION!", "The server address is too long: at most 99 characters can be kept.");
+    } else {
+        sensorlink::RememberAddress(m_history, text);
+        ShowHistory();
+        address->setEditText(QString::fromStdString(text));
+        if (!sensorlink::SaveAddressHistory(m_historyPath, m_history)) {
+            MessagePopup("ATTENTION!", "The server address list could not be saved to " + m_historyPath + ".");
+        }
+    }
+    m_storing = false;
 }
 
 void ConnectionTestPanel::ShowReply(const std::string& text) {

@@ -50,6 +50,9 @@ public:
     QPushButton* accept = nullptr;
     QLineEdit* reply = nullptr;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void ReadWorkingSet();
     void AddHelp(QWidget* control, const char* text);
@@ -60,6 +63,7 @@ private:
     SensorConfigPanel& m_sensors;
     std::vector<std::string> m_history;
     std::string m_historyPath;
+    bool m_storing = false;
     bool m_ok = false;
 };
 

@@ -1,0 +1,150 @@
+// The connection test panel against the sensor simulator: a test over TCP/IP and over RS-232, the
+// try button dimmed during its test, Accept into the target slot, the help texts and the history.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include "sensorlink/address_history.h"
+#include "tests/support/sim_process.h"
+#include "tests/ui/ui_fixture.h"
+#include "ui/slot_display.h"
+
+namespace vantorel::testing {
+namespace {
+
+class ConnectionTestPanelTest : public StationFixture {
+protected:
+    void SetUp() override {
+        StationFixture::SetUp();
+        if (!QFile::exists(ProgramPath("vantorel-sensorsim"))) {
+            GTEST_SKIP() << "the sensor simulator is not built";
+        }
+        Load();
+    }
+    ui::ConnectionTestPanel& P() { return W().ConnectionTest(); }
+
+    // Runs a test and notes whether the try button was dimmed while it waited for the reply.
+    bool TryAndWatchButton() {
+        bool dimmedDuring = false;
+        QTimer::singleShot(100, [&] { dimmedDuring = ui::IsDimmed(P().tryButton); });
+        P().tryButton->click();
+        EXPECT_FALSE(ui::IsDimmed(P().tryButton));
+        return dimmedDuring;
+    }
+};
+
+TEST_F(ConnectionTestPanelTest, ATestOverTcpShowsTheIdentificationAndClosesTheLink) {
+    SimProcess sim({"--tcp", "0", "--id", "TANK SENSOR A", "--delay", "400"});
+    ASSERT_TRUE(sim.ok()) << sim.errors().toStdString();
+    W().Sensors().Row(2).enable->click();
+    W().Sensors().Row(3).enable->click();
+    W().Sensors().Row(3).select->click();
+    ChooseIndex(P().protocol, 1);
+    EXPECT_FALSE(ui::IsVisible(P().comPort));
+    EXPECT_TRUE(ui::IsVisible(P().address));
+    TypeInto(P().address->lineEdit(), "127.0.0.1");
+    TypeInto(P().tcpPort, QString::number(sim.tcpPort(0)));
+
+    EXPECT_TRUE(TryAndWatchButton());
+    EXPECT_EQ(P().reply->text().trimmed(), "TANK SENSOR A");
+    EXPECT_EQ(St().s().tcpcon(), 0);
+    EXPECT_EQ(St().s().aktSensor, 0);
+
+    P().accept->click();
+    EXPECT_FALSE(ui::IsPopupInstalled(P().Panel()));
+    const config::SensorConfig& s3 = St().config.sensor[3];
+    EXPECT_EQ(s3.protocol, 1);
+    EXPECT_EQ(s3.ipAddress, "127.0.0.1");
+    EXPECT_EQ(s3.portNumber, std::to_string(sim.tcpPort(0)));
+    EXPECT_EQ(St().config.sensor[2].ipAddress, "");   // only the target slot
+    EXPECT_EQ(W().Sensors().Row(3).ipAddress->text(), "127.0.0.1");
+    EXPECT_TRUE(ui::IsVisible(W().Sensors().Row(3).ipAddress));
+    EXPECT_FALSE(ui::IsVisible(W().Sensors().Row(3).comPort));
+    EXPECT_EQ(W().Slot(3).W().ipAddress->text(), "127.0.0.1");
+    EXPECT_TRUE(ui::IsVisible(W().Slot(3).W().ipAddress));
+}
+
+TEST_F(ConnectionTestPanelTest, ATestOverRs232LeavesThePortOpenAndASilentSensorTimesOut) {
+    SimProcess sim({"--pty", "--id", "SERIAL SENSOR", "--delay", "400", "--pty", "--silent"});
+    ASSERT_TRUE(sim.ok()) << sim.errors().toStdString();
+    sensorlink::ComPortMap map;
+    map.Set(11, sim.device(0));
+    map.Set(12, sim.device(1));
+    St().serial.SetPortMap(map);
+    W().Sensors().Row(1).select->click();
+    ChooseIndex(P().protocol, 0);
+    P().comPort->setValue(11);
+    ChooseIndex(P().baudrate, 1);
+
+    EXPECT_TRUE(TryAndWatchButton());
+    EXPECT_EQ(P().reply->text().trimmed(), "SERIAL SENSOR");
+    EXPECT_TRUE(St().serial.IsOpen(11));
+
+    P().comPort->setValue(12);
+    P().tryButton->click();
+    EXPECT_EQ(P().reply->text(), "TIMEOUT");
+
+    P().accept->click();
+    EXPECT_EQ(St().config.sensor[1].protocol, 0);
+    EXPECT_EQ(St().config.sensor[1].comPort, 12);
+    EXPECT_EQ(St().config.sensor[1].baudRate, 1);
+}
+
+TEST_F(ConnectionTestPanelTest, RightClicksShowTheHelpTexts) {
+    ModalAnswerer answers;
+    struct Help {
+        QWidget* control;
+        const char* text;
+    };
+    const Help helps[] = {
+        {P().protocol, " Select RS232 or TCP/IP Interface. "},
+        {P().comPort, " Select a serial COM-PORT."},
+        {P().baudrate,
+         "Select the Baudrate for data transfer. \n\nAttention! Sensor and user surface \nmust work with the same "
+         "Baudrate. "},
+        {P().address->lineEdit(), " Select a Server by name or IP address."},
+        {P().tcpPort, " Select a port number."},
+        {P().tryButton, " Try to connect sensor."},
+        {P().accept, " Accept settings and close panel."},
+        {P().reply, " Displays serial interface status messages."},
+    };
+    for (const Help& h : helps) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), h.control->mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(h.control, &event);
+        ASSERT_FALSE(answers.seen.empty());
+        EXPECT_EQ(answers.seen.back().title, "INFO!");
+        EXPECT_EQ(answers.seen.back().text, h.text);
+    }
+    EXPECT_EQ(answers.seen.size(), std::size(helps));
+}
+
+TEST_F(ConnectionTestPanelTest, CommittedAddressesAreKeptInTheHistoryFile) {
+    ModalAnswerer answers;
+    ChooseIndex(P().protocol, 1);
+    for (const char* address : {"alpha", "beta", "gamma", "beta"}) {
+        TypeInto(P().address->lineEdit(), address);
+    }
+    const std::string path = (Dir() + "/IPComboBox.ini").toStdString();
+    EXPECT_EQ(sensorlink::LoadAddressHistory(path), (std::vector<std::string>{"beta", "gamma", "alpha"}));
+    ASSERT_EQ(P().address->count(), 3);
+    EXPECT_EQ(P().address->itemText(0), "beta");
+    EXPECT_EQ(P().address->currentText(), "beta");
+
+    // Too long for a record: refused with a message, the history unchanged.
+    TypeInto(P().address->lineEdit(), QString(100, 'h'));
+    ASSERT_EQ(answers.seen.size(), 1u);
+    EXPECT_EQ(answers.seen[0].title, "ATTENTION!");
+    EXPECT_EQ(sensorlink::LoadAddressHistory(path).size(), 3u);
+
+    // The next start of the station lists them in the same order.
+    m_app.reset();
+    Load();
+    ASSERT_EQ(P().address->count(), 3);
+    EXPECT_EQ(P().address->itemText(2), "alpha");
+}
+
+}  // namespace
+}  // namespace vantorel::testing
