@@ -204,7 +204,8 @@ void ConnectionTestPanel::StoreAddress() {
         ShowHistory();
         address->setEditText(QString::fromStdString(text));
         if (!sensorlink::SaveAddressHistory(m_historyPath, m_history)) {
-            MessagePopup("ATTENTION!", "The server address list could not be saved to " + m_historyPath + ".");
+            MessagePopup("ATTENTION!",
+                         "The server address list could not be saved to " + m_historyPath + ".");
         }
     }
     m_storing = false;

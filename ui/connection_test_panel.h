@@ -20,7 +20,7 @@ class SensorConfigPanel;
 
 class ConnectionTestPanel : public QObject {
     Q_OBJECT
-public:
+  public:
     ConnectionTestPanel(core::Station& st, QWidget* panel, SensorConfigPanel& sensors);
 
     [[nodiscard]] bool Ok() const { return m_ok; }
@@ -50,10 +50,10 @@ public:
     QPushButton* accept = nullptr;
     QLineEdit* reply = nullptr;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void ReadWorkingSet();
     void AddHelp(QWidget* control, const char* text);
     void ShowHistory();

@@ -46,8 +46,8 @@ StationWindow::StationWindow(core::Station& st, recording::RunControl& run, cons
     for (const Controls* c : {&main, &page1, &page2}) {
         m_missing << c->Missing();
     }
-    m_ok = m_missing.isEmpty() && area && m_sensors->Ok() && m_output->Ok() && m_product->Ok() && m_record->Ok() &&
-           m_connection->Ok();
+    m_ok = m_missing.isEmpty() && area && m_sensors->Ok() && m_output->Ok() && m_product->Ok() &&
+           m_record->Ok() && m_connection->Ok();
     if (!m_ok) {
         return;
     }
@@ -174,14 +174,16 @@ void StationWindow::FileMenu(int item) {
                 s.file_name = core::Bounded(choice.path, core::kPathMax);
 #ifdef VANTOREL_HAVE_CONFIG_FILE
                 if (config::SaveConfigurationFileToDisk(s, m_st.config) != 1) {
-                    MessagePopup("ATTENTION!", "The configuration could not be saved to\n" + s.file_name + ".");
+                    MessagePopup("ATTENTION!",
+                                 "The configuration could not be saved to\n" + s.file_name + ".");
                 }
 #endif
             }
             break;
         }
         case kItemSaveStartup:
-            s.file_name = QDir::toNativeSeparators(ProgramFile(QStringLiteral("StartupFile.cfg"))).toStdString();
+            s.file_name =
+                QDir::toNativeSeparators(ProgramFile(QStringLiteral("StartupFile.cfg"))).toStdString();
 #ifdef VANTOREL_HAVE_CONFIG_FILE
             config::SaveStartupFile(s, m_st.config, *this);
 #endif
@@ -307,8 +309,8 @@ void StationWindow::ShowChartCleared(int slot, const std::array<double, core::kC
 }
 
 void StationWindow::ShowRunStatus(const core::RunStatus& status) {
-    QAction* menus[4] = {m_menus->Menu(kMenuFile), m_menus->Menu(kMenuConfigure), m_menus->Menu(kMenuPassword),
-                         m_menus->Menu(kMenuPrint)};
+    QAction* menus[4] = {m_menus->Menu(kMenuFile), m_menus->Menu(kMenuConfigure),
+                         m_menus->Menu(kMenuPassword), m_menus->Menu(kMenuPrint)};
     const bool idle = status.state == core::RunState::Idle;
     if (!idle && !m_menusSaved) {
         m_savedMenus = {IsMenuDimmed(menus[0]), IsMenuDimmed(menus[1]), IsMenuDimmed(menus[2]),
@@ -356,7 +358,8 @@ core::FileChoice StationWindow::SelectFile(const core::FileSelectRequest& reques
     return FileSelectPopup(request);
 }
 
-core::DirChoice StationWindow::SelectDirectory(const std::string& defaultDirectory, const std::string& title) {
+core::DirChoice StationWindow::SelectDirectory(const std::string& defaultDirectory,
+                                               const std::string& title) {
     return DirSelectPopup(defaultDirectory, title);
 }
 

@@ -36,7 +36,7 @@ struct Panels {
 
 class StationWindow : public QMainWindow, public core::StationView {
     Q_OBJECT
-public:
+  public:
     StationWindow(core::Station& st, recording::RunControl& run, const Panels& panels);
     ~StationWindow() override;
 
@@ -77,14 +77,14 @@ public:
     core::FileChoice SelectFile(const core::FileSelectRequest& request) override;
     core::DirChoice SelectDirectory(const std::string& defaultDirectory, const std::string& title) override;
 
-signals:
+  signals:
     // The main window was closed: the program ends once a run under way has returned.
     void ending();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void FileMenu(int item);
     void ConfigureMenu(int item);
     void RunMenu(int item);

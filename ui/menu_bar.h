@@ -44,14 +44,14 @@ enum MenuNumber : int {
 using MenuHandler = std::function<void(int menu, int item)>;
 
 class StationMenuBar {
-public:
+  public:
     StationMenuBar(QMenuBar* bar, const MenuHandler& handler);
 
     // A menu (by its number) as a whole, or one item (by its number); nullptr for unknown numbers.
     [[nodiscard]] QAction* Menu(int number) const;
     [[nodiscard]] QAction* Item(int number) const;
 
-private:
+  private:
     QMenuBar* m_bar;
 };
 

@@ -48,10 +48,13 @@ OutputPanel::OutputPanel(core::Station& st, QWidget* panel) : m_st(st), m_panel(
         EnaOutPathMan();
     });
     connect(dirButton, &QPushButton::clicked, this, &OutputPanel::SelectDirectory);
-    connect(directory, &QLineEdit::textEdited, this, [&out](const QString& t) { out.directory = t.toStdString(); });
-    connect(extension, &QLineEdit::textEdited, this, [&out](const QString& t) { out.extension = t.toStdString(); });
+    connect(directory, &QLineEdit::textEdited, this,
+            [&out](const QString& t) { out.directory = t.toStdString(); });
+    connect(extension, &QLineEdit::textEdited, this,
+            [&out](const QString& t) { out.extension = t.toStdString(); });
     for (int n = 1; n <= 9; ++n) {
-        connect(saveColumn[n], &QCheckBox::clicked, this, [&out, n](bool on) { out.saveColumn[n] = on ? 1 : 0; });
+        connect(saveColumn[n], &QCheckBox::clicked, this,
+                [&out, n](bool on) { out.saveColumn[n] = on ? 1 : 0; });
     }
     for (int n = 1; n <= 10; ++n) {
         connect(m_paramInName[n], &QCheckBox::clicked, this,

@@ -17,7 +17,7 @@ namespace vantorel::ui {
 
 class OutputPanel : public QObject {
     Q_OBJECT
-public:
+  public:
     OutputPanel(core::Station& st, QWidget* panel);
 
     [[nodiscard]] bool Ok() const { return m_ok; }
@@ -31,21 +31,21 @@ public:
     [[nodiscard]] QCheckBox* ParamInName(int n) const { return m_paramInName[n]; }
 
     QCheckBox* saveData = nullptr;
-    QPushButton* dirButton = nullptr;   // the first control without a setting
+    QPushButton* dirButton = nullptr;  // the first control without a setting
     QLineEdit* directory = nullptr;
     QLineEdit* extension = nullptr;
     QCheckBox* manual = nullptr;
     QCheckBox* automatic = nullptr;
-    QLabel* columnsCaption = nullptr;   // the second control without a setting
-    std::array<QCheckBox*, 10> saveColumn{};   // [1..9]
+    QLabel* columnsCaption = nullptr;         // the second control without a setting
+    std::array<QCheckBox*, 10> saveColumn{};  // [1..9]
 
-private:
+  private:
     void SelectDirectory();
     void ShowParamInName(bool visible);
 
     core::Station& m_st;
     QWidget* m_panel;
-    std::array<QCheckBox*, 11> m_paramInName{};   // [1..10]
+    std::array<QCheckBox*, 11> m_paramInName{};  // [1..10]
     bool m_ok = false;
 };
 

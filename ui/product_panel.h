@@ -17,7 +17,7 @@ class OutputPanel;
 
 class ProductPanel : public QObject {
     Q_OBJECT
-public:
+  public:
     ProductPanel(core::Station& st, QWidget* panel, OutputPanel& output);
 
     [[nodiscard]] bool Ok() const { return m_ok; }
@@ -26,10 +26,10 @@ public:
     void ShowFields();
     void EnaProParas();
 
-    std::array<QCheckBox*, 11> enable{};   // [1..10]
-    std::array<QLineEdit*, 11> text{};     // [1..10]
+    std::array<QCheckBox*, 11> enable{};  // [1..10]
+    std::array<QLineEdit*, 11> text{};    // [1..10]
 
-private:
+  private:
     void TextCommitted(int n);
 
     core::Station& m_st;

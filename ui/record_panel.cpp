@@ -24,7 +24,8 @@ RecordPanel::RecordPanel(core::Station& st, QWidget* panel) : m_st(st), m_panel(
         rec.mode = static_cast<uint16_t>(index);
         EditSelectDataRec();
     });
-    connect(interval, &QSpinBox::valueChanged, this, [&rec](int v) { rec.interval = static_cast<uint16_t>(v); });
+    connect(interval, &QSpinBox::valueChanged, this,
+            [&rec](int v) { rec.interval = static_cast<uint16_t>(v); });
     connect(values, &QSpinBox::valueChanged, this, [&rec](int v) { rec.values = static_cast<uint16_t>(v); });
 }
 

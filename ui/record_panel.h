@@ -13,7 +13,7 @@ namespace vantorel::ui {
 
 class RecordPanel : public QObject {
     Q_OBJECT
-public:
+  public:
     RecordPanel(core::Station& st, QWidget* panel);
 
     [[nodiscard]] bool Ok() const { return m_ok; }
@@ -27,7 +27,7 @@ public:
     QSpinBox* interval = nullptr;
     QSpinBox* values = nullptr;
 
-private:
+  private:
     core::Station& m_st;
     QWidget* m_panel;
     bool m_ok = false;

@@ -58,7 +58,8 @@ SensorConfigPanel::SensorConfigPanel(core::Station& st, QWidget* panel, const Di
         });
         connect(r.select, &QPushButton::clicked, this, [this, n] { emit selectConnection(n); });
         // The link settings are shown here but set by a load or by the connection test's Accept.
-        for (QWidget* link : std::initializer_list<QWidget*>{r.protocol, r.comPort, r.baudrate, r.ipAddress, r.tcpPort}) {
+        for (QWidget* link :
+             std::initializer_list<QWidget*>{r.protocol, r.comPort, r.baudrate, r.ipAddress, r.tcpPort}) {
             SetOperable(link, false);
             link->setToolTip(tr("Set through the Connection… button"));
         }
@@ -139,9 +140,9 @@ void SensorConfigPanel::EnableSensor(int n) {
         SetVisible(w, e);
     }
     const SlotWidgets& d = m_displays[n]->W();
-    for (QWidget* w : std::initializer_list<QWidget*>{d.chart, d.setValue, d.tolerance, d.reset, d.value, d.pp,
-                                                      d.mean, d.deviation, d.percentOut, d.comPort, d.ipAddress,
-                                                      d.status}) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{d.chart, d.setValue, d.tolerance, d.reset, d.value, d.pp, d.mean,
+                                         d.deviation, d.percentOut, d.comPort, d.ipAddress, d.status}) {
         SetVisible(w, e);
     }
     if (!e) {

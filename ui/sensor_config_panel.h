@@ -34,13 +34,13 @@ struct SensorConfigRow {
     QComboBox* baudrate = nullptr;
     QLineEdit* ipAddress = nullptr;
     QLineEdit* tcpPort = nullptr;
-    QPushButton* select = nullptr;   // the row's control without a setting
+    QPushButton* select = nullptr;  // the row's control without a setting
 };
 
 class SensorConfigPanel : public QObject {
     Q_OBJECT
-public:
-    using Displays = std::array<SlotDisplay*, core::kSlotCount + 1>;   // [1..8]
+  public:
+    using Displays = std::array<SlotDisplay*, core::kSlotCount + 1>;  // [1..8]
 
     SensorConfigPanel(core::Station& st, QWidget* panel, const Displays& displays);
 
@@ -63,11 +63,11 @@ public:
     void SetComProtSensors();
     void VisibleComProtSensors();
 
-signals:
+  signals:
     // A slot's select button: test its connection on the connection test panel.
     void selectConnection(int slot);
 
-private:
+  private:
     void Bind(int slot, Controls& c);
     void NameCommitted(int slot);
 

@@ -43,7 +43,7 @@ struct SlotWidgets {
 
 class SlotDisplay : public QObject {
     Q_OBJECT
-public:
+  public:
     // Binds the controls of slot `slot` on its display panel and on the main panel; missing
     // controls are noted in the two Controls.
     SlotDisplay(core::Station& st, int slot, Controls& displayPanel, Controls& mainPanel);
@@ -60,10 +60,10 @@ public:
     void ShowTolerance();
     void ShowLink(uint16_t comPort, const std::string& ipAddress);
 
-signals:
+  signals:
     void resetClicked(int slot);
 
-private:
+  private:
     core::Station& m_st;
     int m_slot;
     SlotWidgets m_w;

@@ -15,7 +15,8 @@
 
 namespace vantorel::ui {
 
-StationApp::StationApp(const QString& programDir) : m_run(std::make_unique<recording::RunControl>(m_station)) {
+StationApp::StationApp(const QString& programDir)
+    : m_run(std::make_unique<recording::RunControl>(m_station)) {
     SetProgramDir(programDir);
 }
 
@@ -54,7 +55,8 @@ int StationApp::Load() {
     };
     std::vector<QWidget*> loaded;
     for (const Step& step : steps) {
-        QWidget* panel = LoadPanel(step.child ? m_panels.mainpanel : nullptr, QString::fromLatin1(step.file), step.number);
+        QWidget* panel =
+            LoadPanel(step.child ? m_panels.mainpanel : nullptr, QString::fromLatin1(step.file), step.number);
         if (!panel) {
             std::fprintf(stderr, "vantorel: cannot load panel %d of %s from %s\n", step.number, step.file,
                          qPrintable(ProgramDir()));

@@ -18,7 +18,7 @@ inline constexpr const char* kPasswordResource = "VantorelPWCtrlV46.ui";
 inline constexpr const char* kStartupFile = "StartupFile.cfg";
 
 class StationApp {
-public:
+  public:
     explicit StationApp(const QString& programDir);
     ~StationApp();
     StationApp(const StationApp&) = delete;
@@ -34,7 +34,7 @@ public:
     [[nodiscard]] core::Station& Station() { return m_station; }
     [[nodiscard]] recording::RunControl& Runs() { return *m_run; }
 
-private:
+  private:
     void InitAll();
     void Discard();
 

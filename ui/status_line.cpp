@@ -55,7 +55,8 @@ void StatusLine::Show(const core::RunStatus& status, uint16_t valuesToRecord) {
     m_state->style()->polish(m_state);
     if (status.state == core::RunState::Idle) {
         m_mode->clear();
-        m_cycles->setText(status.cycles > 0 ? QStringLiteral("Last run: %1 cycles").arg(status.cycles) : QString());
+        m_cycles->setText(status.cycles > 0 ? QStringLiteral("Last run: %1 cycles").arg(status.cycles)
+                                            : QString());
         return;
     }
     m_mode->setText(QString::fromLatin1(RecordModeName(status.mode)));

@@ -12,13 +12,13 @@ class QStatusBar;
 namespace vantorel::ui {
 
 class StatusLine {
-public:
+  public:
     explicit StatusLine(QStatusBar* bar);
     // `valuesToRecord` is the cycle count a counted recording ends at.
     void Show(const core::RunStatus& status, uint16_t valuesToRecord);
     [[nodiscard]] QString Text() const;
 
-private:
+  private:
     QLabel* m_state;
     QLabel* m_mode;
     QLabel* m_cycles;

@@ -21,7 +21,8 @@ StripChart::StripChart(QWidget* parent) : QCustomPlot(parent) {
     for (int i = 0; i < kPoints; ++i) {
         m_keys[i] = i;
     }
-    const QColor traceColours[3] = {QColor(0x00, 0x20, 0x90), QColor(0x50, 0x50, 0x50), QColor(0x50, 0x50, 0x50)};
+    const QColor traceColours[3] = {QColor(0x00, 0x20, 0x90), QColor(0x50, 0x50, 0x50),
+                                    QColor(0x50, 0x50, 0x50)};
     for (int trace = 0; trace < 3; ++trace) {
         QCPGraph* graph = addGraph();
         QPen pen(traceColours[trace]);

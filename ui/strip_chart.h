@@ -3,9 +3,9 @@
 // stores the data and marks the chart dirty; a timer redraws it at most about 30 times a second.
 #pragma once
 
+#include <qcustomplot.h>
 #include <array>
 #include <cstdint>
-#include <qcustomplot.h>
 
 #include "core/shared_state.h"
 
@@ -13,7 +13,7 @@ namespace vantorel::ui {
 
 class StripChart : public QCustomPlot {
     Q_OBJECT
-public:
+  public:
     static constexpr int kPoints = core::kChartHistory / 3;
     static constexpr int kRepaintMs = 33;
 
@@ -27,17 +27,19 @@ public:
     [[nodiscard]] uint32_t PlotAreaColour() const { return m_plotColour; }
     [[nodiscard]] QCPRange YRange() const { return m_yRange; }
     // Point i of trace t (0 value, 1 upper limit, 2 lower limit) as it will be drawn.
-    [[nodiscard]] double Point(int trace, int i) const { return m_history[static_cast<size_t>(3 * i + trace)]; }
+    [[nodiscard]] double Point(int trace, int i) const {
+        return m_history[static_cast<size_t>(3 * i + trace)];
+    }
     [[nodiscard]] bool RepaintPending() const { return m_timer.isActive(); }
     [[nodiscard]] int Repaints() const { return m_repaints; }
     // Draws what is pending now instead of at the next timer tick.
     void Flush();
 
-protected:
+  protected:
     // A chart on a hidden page is not drawn; it catches up when its page is shown.
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void MarkDirty();
     void Redraw();
 

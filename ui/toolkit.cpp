@@ -34,7 +34,7 @@ QString& ProgramDirStore() {
 
 // Knows the one custom control of the panel resources, the strip chart.
 class PanelLoader : public QUiLoader {
-public:
+  public:
     QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override {
         if (className == QLatin1String("StripChart")) {
             auto* chart = new StripChart(parent);
@@ -73,7 +73,7 @@ QWidget* LoadResource(const QString& file) {
 // A pop-up panel's own frame. Closing it by the title bar or Escape goes to the panel's close
 // handler, which decides which pop-ups are removed; the frame never closes itself.
 class PopupFrame : public QDialog {
-public:
+  public:
     PopupFrame(QWidget* panel, QWidget* owner, std::function<void()> onClose)
         : QDialog(owner), m_panel(panel), m_onClose(std::move(onClose)) {
         setWindowTitle(panel->windowTitle());
@@ -91,7 +91,7 @@ public:
         }
     }
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override {
         event->ignore();
         if (!m_removing) {
@@ -100,14 +100,14 @@ protected:
     }
     void reject() override { RequestClose(); }
 
-public:
+  public:
     void Remove() {
         m_removing = true;
         hide();
         m_removing = false;
     }
 
-private:
+  private:
     QWidget* m_panel;
     std::function<void()> m_onClose;
     bool m_removing = false;
@@ -144,7 +144,8 @@ QWidget* LoadPanel(QWidget* parent, const QString& file, int number) {
     if (!root) {
         return nullptr;
     }
-    auto* panel = root->findChild<QWidget*>(QStringLiteral("panel%1").arg(number), Qt::FindDirectChildrenOnly);
+    auto* panel =
+        root->findChild<QWidget*>(QStringLiteral("panel%1").arg(number), Qt::FindDirectChildrenOnly);
     if (!panel) {
         return nullptr;
     }
@@ -216,7 +217,8 @@ void SetTextBackground(QWidget* control, uint32_t rgb) {
         return;
     }
     control->setProperty("textBackground", rgb);
-    control->setStyleSheet(QStringLiteral("background-color: #%1;").arg(rgb & 0xFFFFFFu, 6, 16, QLatin1Char('0')));
+    control->setStyleSheet(
+        QStringLiteral("background-color: #%1;").arg(rgb & 0xFFFFFFu, 6, 16, QLatin1Char('0')));
 }
 
 uint32_t TextBackground(const QWidget* control) {

@@ -38,7 +38,7 @@ void DiscardPanelCache();
 // Finds the controls of a panel by object name and remembers the names it could not find, so a
 // resource that lacks a control is caught at start as a damaged resource.
 class Controls {
-public:
+  public:
     explicit Controls(QWidget* panel) : m_panel(panel) {}
 
     template <class T>
@@ -52,7 +52,7 @@ public:
     [[nodiscard]] bool Ok() const { return m_panel && m_missing.isEmpty(); }
     [[nodiscard]] const QStringList& Missing() const { return m_missing; }
 
-private:
+  private:
     QWidget* m_panel;
     QStringList m_missing;
 };

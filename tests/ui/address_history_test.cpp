@@ -1,7 +1,7 @@
 // The server address history: the record file and the rules of the list.
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "sensorlink/address_history.h"
 
@@ -18,19 +18,19 @@ std::vector<std::string> Addresses(int from, int to) {
 
 TEST(AddressHistoryTest, CommittingMovesToTheTopAndKeepsTen) {
     std::vector<std::string> history = {"a", "b", "c", "d"};
-    RememberAddress(history, "c");   // already third: moves up, no duplicate
+    RememberAddress(history, "c");  // already third: moves up, no duplicate
     EXPECT_EQ(history, (std::vector<std::string>{"c", "a", "b", "d"}));
     history = Addresses(1, 10);
     RememberAddress(history, "new");
     ASSERT_EQ(history.size(), 10u);
     EXPECT_EQ(history.front(), "new");
-    EXPECT_EQ(history.back(), "10.0.0.9");   // the oldest, 10.0.0.10, is gone
+    EXPECT_EQ(history.back(), "10.0.0.9");  // the oldest, 10.0.0.10, is gone
 }
 
 TEST(AddressHistoryTest, TheFileHoldsPaddedRecordsNewestFirstAndReadsBack) {
     QTemporaryDir dir;
     const std::string path = dir.filePath("IPComboBox.ini").toStdString();
-    EXPECT_TRUE(LoadAddressHistory(path).empty());   // no file: an empty list
+    EXPECT_TRUE(LoadAddressHistory(path).empty());  // no file: an empty list
 
     std::vector<std::string> history = Addresses(1, 10);
     RememberAddress(history, "sensor.example");

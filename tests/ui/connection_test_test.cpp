@@ -16,7 +16,7 @@ namespace vantorel::testing {
 namespace {
 
 class ConnectionTestPanelTest : public StationFixture {
-protected:
+  protected:
     void SetUp() override {
         StationFixture::SetUp();
         if (!QFile::exists(ProgramPath("vantorel-sensorsim"))) {
@@ -59,7 +59,7 @@ TEST_F(ConnectionTestPanelTest, ATestOverTcpShowsTheIdentificationAndClosesTheLi
     EXPECT_EQ(s3.protocol, 1);
     EXPECT_EQ(s3.ipAddress, "127.0.0.1");
     EXPECT_EQ(s3.portNumber, std::to_string(sim.tcpPort(0)));
-    EXPECT_EQ(St().config.sensor[2].ipAddress, "");   // only the target slot
+    EXPECT_EQ(St().config.sensor[2].ipAddress, "");  // only the target slot
     EXPECT_EQ(W().Sensors().Row(3).ipAddress->text(), "127.0.0.1");
     EXPECT_TRUE(ui::IsVisible(W().Sensors().Row(3).ipAddress));
     EXPECT_FALSE(ui::IsVisible(W().Sensors().Row(3).comPort));
@@ -103,7 +103,8 @@ TEST_F(ConnectionTestPanelTest, RightClicksShowTheHelpTexts) {
         {P().protocol, " Select RS232 or TCP/IP Interface. "},
         {P().comPort, " Select a serial COM-PORT."},
         {P().baudrate,
-         "Select the Baudrate for data transfer. \n\nAttention! Sensor and user surface \nmust work with the same "
+         "Select the Baudrate for data transfer. \n\nAttention! Sensor and user surface \nmust work with the "
+         "same "
          "Baudrate. "},
         {P().address->lineEdit(), " Select a Server by name or IP address."},
         {P().tcpPort, " Select a port number."},

@@ -1,6 +1,6 @@
 // GoogleTest inside a QApplication, so the window tests run real widgets (on the offscreen platform).
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 #include "ui/style.h"
 

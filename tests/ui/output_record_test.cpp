@@ -21,7 +21,8 @@ TEST_F(PanelsTest, AfterALoadTheAutomaticCheckBoxDecidesTheNamingPair) {
         int manual, automatic;
         bool manualAfter, automaticAfter;
     };
-    for (const Case c : {Case{0, 0, true, false}, Case{1, 1, false, true}, Case{1, 0, true, false}, Case{0, 1, false, true}}) {
+    for (const Case c : {Case{0, 0, true, false}, Case{1, 1, false, true}, Case{1, 0, true, false},
+                         Case{0, 1, false, true}}) {
         SCOPED_TRACE(::testing::Message() << c.manual << c.automatic);
         St().config.output.saveData = 1;
         St().config.output.manualName = c.manual;
@@ -48,18 +49,18 @@ TEST_F(PanelsTest, TheNamingCheckBoxesAreAPairAndSavingHidesTheFields) {
     out.automatic->click();
     EXPECT_TRUE(out.manual->isChecked());
     EXPECT_FALSE(ui::IsVisible(out.ParamInName(3)));
-    out.manual->click();   // clearing the manual one sets the automatic one
+    out.manual->click();  // clearing the manual one sets the automatic one
     EXPECT_TRUE(out.automatic->isChecked());
     EXPECT_EQ(St().config.output.automaticName, 1);
 
-    out.saveData->click();   // off: only the check box stays
-    for (QWidget* w : std::initializer_list<QWidget*>{out.dirButton, out.directory, out.extension, out.manual,
-                                                      out.automatic, out.columnsCaption, out.saveColumn[1],
-                                                      out.saveColumn[9], out.ParamInName(1), out.ParamInName(10)}) {
+    out.saveData->click();  // off: only the check box stays
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             out.dirButton, out.directory, out.extension, out.manual, out.automatic, out.columnsCaption,
+             out.saveColumn[1], out.saveColumn[9], out.ParamInName(1), out.ParamInName(10)}) {
         EXPECT_FALSE(ui::IsVisible(w)) << w->objectName().toStdString();
     }
     EXPECT_TRUE(ui::IsVisible(out.saveData));
-    out.saveData->click();   // on: everything again, with automatic naming the file-name boxes too
+    out.saveData->click();  // on: everything again, with automatic naming the file-name boxes too
     EXPECT_TRUE(ui::IsVisible(out.directory));
     EXPECT_TRUE(ui::IsVisible(out.saveColumn[5]));
     EXPECT_TRUE(ui::IsVisible(out.ParamInName(10)));
@@ -74,13 +75,13 @@ TEST_F(PanelsTest, ADisabledParameterCannotBePartOfTheFileName) {
     QCheckBox* inName = W().Output().ParamInName(4);
     EXPECT_TRUE(inName->isChecked());
 
-    product.enable[4]->click();   // off
+    product.enable[4]->click();  // off
     EXPECT_TRUE(ui::IsDimmed(product.text[4]));
     EXPECT_TRUE(ui::IsDimmed(inName));
     EXPECT_FALSE(inName->isChecked());
     EXPECT_EQ(St().config.output.paramInName[4], 0);
 
-    product.enable[4]->click();   // on: both usable, the file-name box stays cleared
+    product.enable[4]->click();  // on: both usable, the file-name box stays cleared
     EXPECT_FALSE(ui::IsDimmed(product.text[4]));
     EXPECT_FALSE(ui::IsDimmed(inName));
     EXPECT_FALSE(inName->isChecked());

@@ -69,7 +69,7 @@ TEST_F(SensorConfigTest, DisablingAndEnablingSlot3ShowsItsControls) {
         const ui::SensorConfigRow& r = W().Sensors().Row(3);
         const ui::SlotWidgets& d = W().Slot(3).W();
 
-        r.enable->click();   // off
+        r.enable->click();  // off
         EXPECT_EQ(St().config.sensor[3].enable, 0);
         for (const Expectation& e : SlotControls(W(), 3)) {
             EXPECT_FALSE(ui::IsVisible(e.control)) << e.what;
@@ -80,7 +80,7 @@ TEST_F(SensorConfigTest, DisablingAndEnablingSlot3ShowsItsControls) {
             EXPECT_TRUE(ui::IsVisible(stays));
         }
 
-        r.enable->click();   // on again
+        r.enable->click();  // on again
         const bool serial = protocol == 0;
         for (const Expectation& e : SlotControls(W(), 3)) {
             EXPECT_EQ(ui::IsVisible(e.control), serial ? e.serial : e.tcp) << e.what;
@@ -121,7 +121,7 @@ TEST_F(SensorConfigTest, ANameWithAForbiddenSignIsRefusedOthersReachEveryDisplay
     ASSERT_EQ(answers.seen.size(), 1u);
     EXPECT_EQ(answers.seen[0].title, "ATTENTION!");
     EXPECT_EQ(answers.seen[0].text, "Don't use the signs / \\ : . * ? \" < > |");
-    EXPECT_EQ(name2->text(), "Tank.2");   // the field keeps what was typed
+    EXPECT_EQ(name2->text(), "Tank.2");  // the field keeps what was typed
     EXPECT_EQ(W().Slot(2).W().name->text(), "Sensor 2");
     EXPECT_EQ(W().Slot(2).W().mainName->text(), "Sensor 2");
 

@@ -45,25 +45,27 @@ void Rewrite(const QString& path, const std::function<QByteArray(QByteArray)>& c
 
 INSTANTIATE_TEST_SUITE_P(
     Resources, BrokenResourceTest,
-    ::testing::Values(
-        BrokenResource{"MainFileMissing", [](const QString& d) { QFile::remove(d + "/VantorelV46.ui"); }},
-        BrokenResource{"PasswordFileMissing", [](const QString& d) { QFile::remove(d + "/VantorelPWCtrlV46.ui"); }},
-        BrokenResource{"ConfFileDamaged",
-                       [](const QString& d) {
-                           Rewrite(d + "/VantorelConfV46.ui", [](QByteArray t) { return t.left(t.size() / 2); });
-                       }},
-        BrokenResource{"PanelMissing",
-                       [](const QString& d) {
-                           Rewrite(d + "/VantorelConfV46.ui", [](QByteArray t) {
-                               return t.replace("name=\"panel4\"", "name=\"panelX\"");
-                           });
-                       }},
-        BrokenResource{"ControlMissing",
-                       [](const QString& d) {
-                           Rewrite(d + "/VantorelV46.ui", [](QByteArray t) {
-                               return t.replace("name=\"slot3Mean\"", "name=\"slot3Average\"");
-                           });
-                       }}),
+    ::testing::Values(BrokenResource{"MainFileMissing",
+                                     [](const QString& d) { QFile::remove(d + "/VantorelV46.ui"); }},
+                      BrokenResource{"PasswordFileMissing",
+                                     [](const QString& d) { QFile::remove(d + "/VantorelPWCtrlV46.ui"); }},
+                      BrokenResource{"ConfFileDamaged",
+                                     [](const QString& d) {
+                                         Rewrite(d + "/VantorelConfV46.ui",
+                                                 [](QByteArray t) { return t.left(t.size() / 2); });
+                                     }},
+                      BrokenResource{"PanelMissing",
+                                     [](const QString& d) {
+                                         Rewrite(d + "/VantorelConfV46.ui", [](QByteArray t) {
+                                             return t.replace("name=\"panel4\"", "name=\"panelX\"");
+                                         });
+                                     }},
+                      BrokenResource{"ControlMissing",
+                                     [](const QString& d) {
+                                         Rewrite(d + "/VantorelV46.ui", [](QByteArray t) {
+                                             return t.replace("name=\"slot3Mean\"", "name=\"slot3Average\"");
+                                         });
+                                     }}),
     [](const ::testing::TestParamInfo<BrokenResource>& info) { return std::string(info.param.name); });
 
 using StartupTest = StationFixture;
@@ -83,7 +85,8 @@ TEST_F(StartupTest, WithoutStartupFileTheDefaultsShowAndNoMessage) {
     }
     EXPECT_EQ(St().s().anzframe, 18);
     EXPECT_EQ(St().s().sync, 0x55);
-    EXPECT_EQ(QString::fromStdString(St().s().proj_dir), QDir::toNativeSeparators(QDir(Dir()).absolutePath()));
+    EXPECT_EQ(QString::fromStdString(St().s().proj_dir),
+              QDir::toNativeSeparators(QDir(Dir()).absolutePath()));
     // The run menu at start: only Start can be chosen.
     EXPECT_FALSE(ui::IsMenuDimmed(W().Menus().Item(ui::kItemStart)));
     for (int item : {ui::kItemPause, ui::kItemContinue, ui::kItemStop}) {
@@ -109,7 +112,7 @@ TEST_F(StartupTest, ViewMenuShowsOnePageOrNone) {
     EXPECT_FALSE(page1->isVisible());
     EXPECT_FALSE(page2->isVisible());
     EXPECT_TRUE(W().GetPanels().mainpanel->findChild<QWidget*>("summary")->isVisible());
-    Menu(kMenuView, 99);   // unknown numbers are ignored
+    Menu(kMenuView, 99);  // unknown numbers are ignored
     EXPECT_FALSE(page1->isVisible());
 }
 

@@ -2,11 +2,12 @@
 // station loaded from it, and an answerer for the modal dialogs the station opens.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QComboBox>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -16,7 +17,6 @@
 #include <QTimer>
 #include <deque>
 #include <functional>
-#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,14 +40,14 @@ inline void CopyResources(const QString& dir) {
 // widget, from a script; it records what it saw. Unscripted questions are answered No, prompts
 // and file dialogs are cancelled.
 class ModalAnswerer : public QObject {
-public:
+  public:
     struct Seen {
         std::string title;
         std::string text;
     };
     std::vector<Seen> seen;
     std::deque<bool> confirmAnswers;
-    std::deque<QString> fileAnswers;   // paths chosen in file or directory dialogs; "" cancels
+    std::deque<QString> fileAnswers;  // paths chosen in file or directory dialogs; "" cancels
     std::deque<QString> promptAnswers;
     // Runs for each message box before it is answered (e.g. to look at the window behind it).
     std::function<void(const Seen&)> onMessage;
@@ -67,7 +67,7 @@ public:
         return false;
     }
 
-private:
+  private:
     void Tick() {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
@@ -130,7 +130,7 @@ inline bool WaitFor(const std::function<bool()>& done, double seconds = 10.0) {
 
 // A station loaded from a temporary program directory that holds the panel resources.
 class StationFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
         CopyResources(m_dir.path());

@@ -1,0 +1,195 @@
+// Whole runs from the Run menu against the sensor simulator: a counted run of two slots with its
+// displays, colours, menu states and files, and the end of the program while a run is paused.
+#include <QAction>
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTextStream>
+
+#include "sensorlink/com_port_map.h"
+#include "tests/support/sim_process.h"
+#include "tests/ui/ui_fixture.h"
+#include "ui/menu_bar.h"
+#include "ui/slot_display.h"
+#include "ui/strip_chart.h"
+
+namespace vantorel::testing {
+namespace {
+
+class RunTest : public StationFixture {
+  protected:
+    void SetUp() override {
+        StationFixture::SetUp();
+        if (!QFile::exists(ProgramPath("vantorel-sensorsim"))) {
+            GTEST_SKIP() << "the sensor simulator is not built";
+        }
+    }
+
+    // Slot 1 over TCP/IP, slot 2 over RS-232 (COM 11).
+    void Configure(const SimProcess& sim, uint16_t mode, uint16_t values) {
+        sensorlink::ComPortMap map;
+        map.Set(11, sim.device(1));
+        St().serial.SetPortMap(map);
+        config::Configuration& c = St().config;
+        c.sensor[1].enable = 1;
+        c.sensor[1].name = "Tank A";
+        c.sensor[1].protocol = 1;
+        c.sensor[1].ipAddress = "127.0.0.1";
+        c.sensor[1].portNumber = std::to_string(sim.tcpPort(0));
+        c.sensor[2].enable = 1;
+        c.sensor[2].name = "Tank B";
+        c.sensor[2].protocol = 0;
+        c.sensor[2].comPort = 11;
+        c.sensor[2].baudRate = 4;
+        for (int n : {1, 2}) {
+            c.sensor[n].setValue = 5.0;
+            c.sensor[n].tolerance = 0.5;
+        }
+        c.output.saveData = 1;
+        c.output.directory = QDir::toNativeSeparators(Dir()).toStdString();
+        c.output.automaticName = 1;
+        c.output.saveColumn[6] = 1;
+        c.output.saveColumn[9] = 1;
+        c.record.mode = mode;
+        c.record.interval = 1;
+        c.record.values = values;
+        W().ShowConfiguration();
+    }
+
+    bool Dimmed(int menuOrItem) {
+        QAction* a = W().Menus().Item(menuOrItem);
+        if (!a) {
+            a = W().Menus().Menu(menuOrItem);
+        }
+        return ui::IsMenuDimmed(a);
+    }
+};
+
+QStringList DataLines(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    QStringList lines;
+    bool data = false;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (data && !line.isEmpty()) {
+            lines << QString::fromLatin1(line);
+        }
+        if (line.startsWith("Date\t")) {
+            data = true;
+        }
+    }
+    return lines;
+}
+
+TEST_F(RunTest, ACountedRunOfTwoSlotsShowsJudgesAndRecords) {
+    SimProcess sim({"--tcp", "0", "--gf", "const:5.0", "--channels", "7", "--pty", "--gf", "const:9.0"});
+    ASSERT_TRUE(sim.ok()) << sim.errors().toStdString();
+    Load();
+    Configure(sim, 0, 3);
+    ModalAnswerer answers;
+    // A menu dimmed before the run is dimmed after it again.
+    ui::SetMenuDimmed(W().Menus().Menu(ui::kMenuPassword), true);
+
+    struct Seen {
+        bool start, pause, cont, stop, file, configure, print, view;
+    } during{};
+    QTimer::singleShot(1500, [&] {
+        during = {Dimmed(ui::kItemStart), Dimmed(ui::kItemPause), Dimmed(ui::kItemContinue),
+                  Dimmed(ui::kItemStop),  Dimmed(ui::kMenuFile),  Dimmed(ui::kMenuConfigure),
+                  Dimmed(ui::kMenuPrint), Dimmed(ui::kMenuView)};
+    });
+    Menu(ui::kMenuRun, ui::kItemStart);  // returns when the three cycles are done
+
+    for (const auto& s : answers.seen) {
+        ADD_FAILURE() << "unexpected pop-up: " << s.title << ": " << s.text;
+    }
+    EXPECT_TRUE(during.start);
+    EXPECT_FALSE(during.pause);
+    EXPECT_TRUE(during.cont);
+    EXPECT_FALSE(during.stop);
+    EXPECT_TRUE(during.file && during.configure && during.print);
+    EXPECT_FALSE(during.view);
+    // Back to idle: the menus as they were before the run.
+    EXPECT_FALSE(Dimmed(ui::kItemStart));
+    EXPECT_TRUE(Dimmed(ui::kItemPause) && Dimmed(ui::kItemContinue) && Dimmed(ui::kItemStop));
+    EXPECT_FALSE(Dimmed(ui::kMenuFile) || Dimmed(ui::kMenuConfigure) || Dimmed(ui::kMenuPrint));
+    EXPECT_TRUE(Dimmed(ui::kMenuPassword));
+    EXPECT_EQ(St().s().anzRecValues, 3);
+    EXPECT_TRUE(W().Status().Text().startsWith("Idle")) << W().Status().Text().toStdString();
+
+    const ui::SlotWidgets& a = W().Slot(1).W();
+    const ui::SlotWidgets& b = W().Slot(2).W();
+    EXPECT_EQ(a.value->text(), "5.00");
+    EXPECT_EQ(a.mean->text(), "5.00");
+    EXPECT_EQ(a.percentOut->text(), "0.00");
+    EXPECT_EQ(a.mainVector->text(), "7");
+    EXPECT_EQ(ui::TextBackground(a.value), core::kGreen);
+    EXPECT_EQ(a.chart->PlotAreaColour(), core::kLightGrey);
+    EXPECT_EQ(b.value->text(), "9.00");
+    EXPECT_EQ(b.percentOut->text(), "100.00");
+    EXPECT_EQ(ui::TextBackground(b.value), core::kRed);
+    EXPECT_EQ(ui::TextBackground(b.mainValue), core::kRed);
+    EXPECT_EQ(ui::TextBackground(b.mean), core::kRed);
+    EXPECT_EQ(b.chart->PlotAreaColour(), core::kRed);
+    EXPECT_DOUBLE_EQ(b.chart->Point(0, 999), 9.0);  // the last value, with its limits
+    EXPECT_DOUBLE_EQ(b.chart->Point(1, 999), 5.5);
+    EXPECT_DOUBLE_EQ(b.chart->Point(2, 999), 4.5);
+    EXPECT_FALSE(ui::IsVisible(a.noData));
+
+    QStringList files;
+    for (QDirIterator it(Dir(), {"*.dat"}, QDir::Files); it.hasNext();) {
+        files << it.next();
+    }
+    files.sort();
+    ASSERT_EQ(files.size(), 2) << files.join(", ").toStdString();
+    EXPECT_TRUE(files[0].endsWith("Tank A.dat")) << files[0].toStdString();
+    const QStringList linesA = DataLines(files[0]);
+    const QStringList linesB = DataLines(files[1]);
+    ASSERT_EQ(linesA.size(), 3);
+    ASSERT_EQ(linesB.size(), 3);
+    EXPECT_TRUE(linesA[0].contains("\t5.000000\t7")) << linesA[0].toStdString();
+    EXPECT_TRUE(linesB[2].contains("\t9.000000\t")) << linesB[2].toStdString();
+}
+
+TEST_F(RunTest, ClosingTheMainWindowDuringAPausedRunEndsTheProgram) {
+    SimProcess sim({"--tcp", "0", "--pty"});
+    ASSERT_TRUE(sim.ok()) << sim.errors().toStdString();
+    Load();
+    Configure(sim, 1, 1);
+    St().config.output.saveData = 0;
+    W().ShowConfiguration();
+
+    bool startReturned = false;
+    bool pausedSeen = false;
+    bool timedOut = false;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(1500, [&] { Menu(ui::kMenuRun, ui::kItemPause); });
+        QTimer::singleShot(2500, [&] {
+            pausedSeen = St().s().recordPause == 1 && !Dimmed(ui::kItemContinue) && !Dimmed(ui::kMenuPrint);
+            W().close();
+        });
+        Menu(ui::kMenuRun, ui::kItemStart);
+        startReturned = true;
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        timedOut = true;
+        St().s().recordPoll = 0;
+        QCoreApplication::quit();
+    });
+    watchdog.start(20000);
+
+    EXPECT_EQ(App().Run(), 0);
+    EXPECT_FALSE(timedOut);
+    EXPECT_TRUE(pausedSeen);
+    EXPECT_TRUE(startReturned);  // the run's Start returned before the event loop did
+    EXPECT_EQ(St().s().recordPoll, 0);
+    EXPECT_FALSE(App().Runs().Active());
+    EXPECT_EQ(St().s().link[1].tcpcon, 0);
+    EXPECT_FALSE(W().isVisible());
+}
+
+}  // namespace
+}  // namespace vantorel::testing
