@@ -111,8 +111,9 @@ void Rejoin(IniSection& section) {
             joined.push_back(std::move(items[i++]));
             continue;
         }
+        std::string base(first.base);   // a view into the tag that is moved next
         IniItem item = std::move(items[i]);
-        item.tag = std::string(first.base);
+        item.tag = std::move(base);
         ++i;
         while (i < items.size()) {
             const LinePart next = ParseLinePart(items[i].tag);
