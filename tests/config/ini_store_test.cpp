@@ -4,29 +4,21 @@
 
 #include <QTemporaryDir>
 #include <cmath>
-#include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 #include "config/inifile/ini_store.h"
+#include "tests/config/file_helpers.h"
 
 using namespace vantorel;
+using vantorel::testing::FileSizeLimit;
+using vantorel::testing::ReadBytes;
+using vantorel::testing::TemporaryFiles;
+using vantorel::testing::WriteBytes;
 
 namespace {
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 ini::IniStore Parse(const std::string& text) {
     ini::IniStore store;
@@ -45,36 +37,6 @@ std::vector<std::string> Outline(const ini::IniStore& store) {
     }
     return out;
 }
-
-std::vector<std::string> TemporaryFiles(const std::string& directory) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-        if (entry.path().filename().string().rfind("ini$$", 0) == 0) {
-            names.push_back(entry.path().filename().string());
-        }
-    }
-    return names;
-}
-
-// Lowers the process's file size limit for one test: writing past it fails with EFBIG, root or not.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = m_saved;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_handler)(int) = nullptr;
-};
 
 }  // namespace
 
