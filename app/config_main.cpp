@@ -42,8 +42,8 @@ std::string Marker(const vantorel::config::LoadedItem& item) {
 }
 
 // Loads `path` the way the station does; reports a file that cannot be read.
-bool LoadForTool(const std::string& path, vantorel::core::SharedState& s, vantorel::config::Configuration& cfg,
-                 vantorel::config::LoadReport& report) {
+bool LoadForTool(const std::string& path, vantorel::core::SharedState& s,
+                 vantorel::config::Configuration& cfg, vantorel::config::LoadReport& report) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
         std::cerr << "vantorel-config: " << path << ": no such file\n";
@@ -96,8 +96,9 @@ int Normalize(const std::string& in, const std::string& out) {
     s.file_name = out;
     const int result = vantorel::config::SaveConfigurationFileToDisk(s, cfg);
     if (result != vantorel::ini::kSuccess) {
-        std::cerr << "vantorel-config: " << out << ": cannot save: " << vantorel::config::SaveErrorText(result)
-                  << " (code " << result << ")\n";
+        std::cerr << "vantorel-config: " << out
+                  << ": cannot save: " << vantorel::config::SaveErrorText(result) << " (code " << result
+                  << ")\n";
         return kExitFailure;
     }
     return 0;

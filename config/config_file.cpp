@@ -23,17 +23,24 @@ constexpr const char* kProductSection = "Product Parameters";
 constexpr const char* kOutputSection = "Output File Configuration";
 constexpr const char* kRecordSection = "Record Mode Configuration";
 
-std::string SlotSection(int n) { return "Sensor " + std::to_string(n); }
+std::string SlotSection(int n) {
+    return "Sensor " + std::to_string(n);
+}
 std::string Numbered(const char* prefix, int n, const char* suffix = "") {
     return prefix + std::to_string(n) + suffix;
 }
 
-std::string QuotedText(const std::string& text) { return "\"" + ini::EscapeString(text) + "\""; }
+std::string QuotedText(const std::string& text) {
+    std::string quoted(1, '"');
+    quoted += ini::EscapeString(text);
+    quoted += '"';
+    return quoted;
+}
 
 // Reads the items of one section; every getter result of 0 or below gives the default. With a
 // report it also notes where each value came from.
 class SectionReader {
-public:
+  public:
     SectionReader(ini::IniStore* ini, std::string section, LoadReport* report)
         : m_ini(ini), m_section(std::move(section)), m_report(report) {}
 
@@ -86,7 +93,7 @@ public:
         return value;
     }
 
-private:
+  private:
     void Note(const std::string& tag, int result, std::string value, std::string note = {}) {
         if (m_report == nullptr) {
             return;
@@ -98,7 +105,8 @@ private:
                 item.raw = found->value;
             }
         } else if (result == 0) {
-            item.source = m_ini->FindItem(m_section, tag) != nullptr ? ItemSource::Blank : ItemSource::Missing;
+            item.source =
+                m_ini->FindItem(m_section, tag) != nullptr ? ItemSource::Blank : ItemSource::Missing;
         }
         m_report->items.push_back(std::move(item));
     }
@@ -159,17 +167,19 @@ void ReadRecModeConfFromIniFile(ini::IniStore* ini, RecordModeConfig& r, LoadRep
 // Puts the items of one section in order and keeps the first failure, so that a store that could
 // not be built completely is never written.
 class SectionWriter {
-public:
+  public:
     SectionWriter(ini::IniStore* ini, std::string section, int& failure)
         : m_ini(ini), m_section(std::move(section)), m_failure(failure) {}
 
     void Int(const std::string& tag, int32_t value) { Keep(ini::Ini_PutInt(m_ini, m_section, tag, value)); }
-    void Double(const std::string& tag, double value) { Keep(ini::Ini_PutDouble(m_ini, m_section, tag, value)); }
+    void Double(const std::string& tag, double value) {
+        Keep(ini::Ini_PutDouble(m_ini, m_section, tag, value));
+    }
     void Text(const std::string& tag, const std::string& value) {
         Keep(ini::Ini_PutString(m_ini, m_section, tag, value.c_str()));
     }
 
-private:
+  private:
     void Keep(int result) {
         if (result < 0 && m_failure == 0) {
             m_failure = result;
@@ -181,7 +191,8 @@ private:
     int& m_failure;
 };
 
-void WriteSensorConfToIniFile(ini::IniStore* ini, const std::string& section, const SensorConfig& c, int& failure) {
+void WriteSensorConfToIniFile(ini::IniStore* ini, const std::string& section, const SensorConfig& c,
+                              int& failure) {
     SectionWriter put(ini, section, failure);
     put.Text("Sensorname", c.name);
     put.Int("Sensor Enable", c.enable);
@@ -254,7 +265,9 @@ void Load(core::SharedState& s, Configuration& cfg, LoadReport* report) {
 
 }  // namespace
 
-void LoadConfigurationFileFromDisk(core::SharedState& s, Configuration& cfg) { Load(s, cfg, nullptr); }
+void LoadConfigurationFileFromDisk(core::SharedState& s, Configuration& cfg) {
+    Load(s, cfg, nullptr);
+}
 
 LoadReport LoadConfigurationFileWithReport(core::SharedState& s, Configuration& cfg) {
     LoadReport report;
@@ -290,7 +303,8 @@ std::string SaveErrorText(int code) {
         case ini::kIoError:
             return "input/output error while writing the file";
         case ini::kNotWritable:
-            return "the file cannot be written there (access denied, no such directory, or not a regular file)";
+            return "the file cannot be written there (access denied, no such directory, or not a regular "
+                   "file)";
         case ini::kDiskFull:
             return "the disk is full";
         case ini::kNoTemporaryName:

@@ -15,24 +15,24 @@ inline constexpr const char* kStartupFileName = "StartupFile.cfg";
 
 // Where the value of one item came from.
 enum class ItemSource {
-    File,           // read from the file
-    Missing,        // default: the item (or its section, or the file) is missing
-    Blank,          // default: the number was blank
-    NotConverted,   // default: the number did not convert
+    File,          // read from the file
+    Missing,       // default: the item (or its section, or the file) is missing
+    Blank,         // default: the number was blank
+    NotConverted,  // default: the number did not convert
 };
 
 struct LoadedItem {
     std::string section;
     std::string tag;
-    std::string value;   // the effective value as a file holds it (texts escaped and quoted)
+    std::string value;  // the effective value as a file holds it (texts escaped and quoted)
     ItemSource source = ItemSource::File;
-    std::string raw;     // the text in the file when it did not convert
-    std::string note;    // how a value from the file was bounded (cut text, low 16 bits), or empty
+    std::string raw;   // the text in the file when it did not convert
+    std::string note;  // how a value from the file was bounded (cut text, low 16 bits), or empty
 };
 
 struct LoadReport {
-    int readResult = 0;              // the INI read result: 0, or -5001 / -5002
-    std::vector<LoadedItem> items;   // every item, in file order
+    int readResult = 0;             // the INI read result: 0, or -5001 / -5002
+    std::vector<LoadedItem> items;  // every item, in file order
 };
 
 // Loads s.file_name into cfg; a file that is missing or unreadable gives the default

@@ -27,9 +27,13 @@ constexpr std::size_t kReadBlock = 64 * 1024;
 constexpr std::size_t kWriteBuffer = 16384;
 constexpr int kTemporaryNames = 1000;
 
-bool IsTerminator(char c) { return c == '\r' || c == '\n' || c == '\0'; }
+bool IsTerminator(char c) {
+    return c == '\r' || c == '\n' || c == '\0';
+}
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string_view TrimRight(std::string_view text) {
     while (!text.empty() && IsWhiteSpace(text.back())) {
@@ -45,11 +49,13 @@ std::string_view TrimLeft(std::string_view text) {
     return text;
 }
 
-bool IsBlank(std::string_view text) { return TrimLeft(text).empty(); }
+bool IsBlank(std::string_view text) {
+    return TrimLeft(text).empty();
+}
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
 }
 
 int HexDigit(char c) {
@@ -79,7 +85,8 @@ LinePart ParseLinePart(std::string_view tag) {
         return {};
     }
     const std::string_view digits = tag.substr(at + kMarker.size());
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (digits.empty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return {};
     }
     int32_t number = 0;
@@ -111,7 +118,7 @@ void Rejoin(IniSection& section) {
             joined.push_back(std::move(items[i++]));
             continue;
         }
-        std::string base(first.base);   // a view into the tag that is moved next
+        std::string base(first.base);  // a view into the tag that is moved next
         IniItem item = std::move(items[i]);
         item.tag = std::move(base);
         ++i;
@@ -206,7 +213,8 @@ int CheckWritable(const std::filesystem::path& target, bool& exists) {
 
 // Creates "ini$$N.TMP" (N = 0..999, the first free name) next to the target, exclusively, so a
 // name another writer has just taken is never reused.
-int CreateTemporaryFile(const std::filesystem::path& directory, std::filesystem::path& name, std::FILE*& file) {
+int CreateTemporaryFile(const std::filesystem::path& directory, std::filesystem::path& name,
+                        std::FILE*& file) {
     for (int n = 0; n < kTemporaryNames; ++n) {
         name = directory / ("ini$$" + std::to_string(n) + ".TMP");
         errno = 0;
@@ -229,7 +237,9 @@ bool IsWhiteSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-std::string_view TrimWhiteSpace(std::string_view text) { return TrimRight(TrimLeft(text)); }
+std::string_view TrimWhiteSpace(std::string_view text) {
+    return TrimRight(TrimLeft(text));
+}
 
 bool StrICmpWithoutSurrWhiteSpace(std::string_view a, std::string_view b) {
     return EqualsIgnoreCase(TrimWhiteSpace(a), TrimWhiteSpace(b));
@@ -315,7 +325,9 @@ void UnescapeInto(std::string_view raw, std::string& out) {
     }
 }
 
-std::string FormatInt(int32_t value) { return std::to_string(value); }
+std::string FormatInt(int32_t value) {
+    return std::to_string(value);
+}
 
 std::string FormatDouble(double value) {
     // to_chars with precision 16 gives what "%.16g" gives in the C locale, whatever locale the
@@ -406,7 +418,7 @@ int StrToDouble(std::string_view text, double& value) {
     const char* const end = rest.data() + rest.size();
     const auto [ptr, ec] = std::from_chars(start, end, parsed);
     if (ec != std::errc{} || ptr != end) {
-        return kNotANumber;   // overflow, or a non-zero value too small for a double
+        return kNotANumber;  // overflow, or a non-zero value too small for a double
     }
     value = parsed;
     return kFound;
@@ -417,7 +429,7 @@ int StrToDouble(std::string_view text, double& value) {
 // Splits bytes into lines and lines into headers and items. It keeps at most one line of
 // kMaxLineLength bytes, so it can be fed a file block by block.
 class Parser {
-public:
+  public:
     explicit Parser(IniStore& store) : m_store(store), m_firstNewSection(store.m_sections.size()) {
         m_line.reserve(kMaxLineLength);
     }
@@ -462,7 +474,7 @@ public:
         }
     }
 
-private:
+  private:
     void EndLine() {
         if (m_lineNumber < INT_MAX) {
             ++m_lineNumber;
@@ -504,7 +516,8 @@ private:
         if (quoted) {
             value = value.substr(1, value.size() - 2);
         }
-        m_store.m_sections[m_current].items.push_back(IniItem{std::string(tag), std::string(value), quoted, m_lineNumber});
+        m_store.m_sections[m_current].items.push_back(
+            IniItem{std::string(tag), std::string(value), quoted, m_lineNumber});
     }
 
     IniStore& m_store;
@@ -513,7 +526,7 @@ private:
     std::string m_line;
     bool m_lineHasBytes = false;
     bool m_atLineStart = true;
-    bool m_haveTerminator = false;   // the first line has no predecessor
+    bool m_haveTerminator = false;  // the first line has no predecessor
     char m_lastTerminator = 0;
     int m_lineNumber = 0;
 };
@@ -635,7 +648,8 @@ int IniStore::WriteToFile(const std::string& path) const {
     }
     int writeError = 0;
     const bool written = WriteGeneric([&](std::string_view line) {
-        if (std::fwrite(line.data(), 1, line.size(), file) != line.size() || std::fwrite("\r\n", 1, 2, file) != 2) {
+        if (std::fwrite(line.data(), 1, line.size(), file) != line.size() ||
+            std::fwrite("\r\n", 1, 2, file) != 2) {
             writeError = errno;
             return false;
         }
@@ -665,7 +679,8 @@ int IniStore::WriteToFile(const std::string& path) const {
 // --- Putting and getting ---
 
 IniSection* IniStore::FindSection(std::string_view name) {
-    if (m_lastSection < m_sections.size() && StrICmpWithoutSurrWhiteSpace(m_sections[m_lastSection].name, name)) {
+    if (m_lastSection < m_sections.size() &&
+        StrICmpWithoutSurrWhiteSpace(m_sections[m_lastSection].name, name)) {
         return &m_sections[m_lastSection];
     }
     for (std::size_t n = 0; n < m_sections.size(); ++n) {
@@ -690,7 +705,8 @@ const IniItem* IniStore::FindItem(std::string_view section, std::string_view tag
     return nullptr;
 }
 
-int IniStore::PutRawString(std::string_view section, std::string_view tag, std::string_view raw, bool quoted) {
+int IniStore::PutRawString(std::string_view section, std::string_view tag, std::string_view raw,
+                           bool quoted) {
     try {
         IniItem item{std::string(TrimWhiteSpace(tag)), std::string(raw), quoted, 0};
         IniSection* found = FindSection(section);
@@ -717,10 +733,11 @@ int IniStore::PutRawString(std::string_view section, std::string_view tag, std::
             ++kept;
         }
         if (first == kNone) {
-            items.push_back(std::move(item));   // nothing moved above, so a failure changes nothing
+            items.push_back(std::move(item));  // nothing moved above, so a failure changes nothing
         } else {
             items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
-            items.insert(items.begin() + static_cast<std::ptrdiff_t>(first), std::move(item));   // fits: one was removed
+            items.insert(items.begin() + static_cast<std::ptrdiff_t>(first),
+                         std::move(item));  // fits: one was removed
         }
         return kSuccess;
     } catch (const std::bad_alloc&) {
@@ -764,7 +781,8 @@ int IniStore::GetString(std::string_view section, std::string_view tag, std::str
     return kFound;
 }
 
-int IniStore::GetStringIntoBuffer(std::string_view section, std::string_view tag, char* buffer, std::size_t size) {
+int IniStore::GetStringIntoBuffer(std::string_view section, std::string_view tag, char* buffer,
+                                  std::size_t size) {
     if (buffer != nullptr && size > 0) {
         buffer[0] = '\0';
     }
@@ -796,9 +814,13 @@ int IniStore::GetDouble(std::string_view section, std::string_view tag, double& 
 
 // --- The named operations ---
 
-IniText Ini_New(int /*sortingFlag*/) { return IniText(new (std::nothrow) IniStore()); }
+IniText Ini_New(int /*sortingFlag*/) {
+    return IniText(new (std::nothrow) IniStore());
+}
 
-void Ini_Dispose(IniText& store) { store.reset(); }
+void Ini_Dispose(IniText& store) {
+    store.reset();
+}
 
 namespace {
 
@@ -838,7 +860,8 @@ int Ini_PutDouble(IniStore* store, std::string_view section, std::string_view ta
 }
 
 int Ini_PutString(IniStore* store, std::string_view section, std::string_view tag, const char* text) {
-    return OnStore(store, [&](IniStore& s) { return s.PutString(section, tag, text == nullptr ? "" : text); });
+    return OnStore(store,
+                   [&](IniStore& s) { return s.PutString(section, tag, text == nullptr ? "" : text); });
 }
 
 int Ini_GetStringIntoBuffer(IniStore* store, std::string_view section, std::string_view tag, char* buffer,

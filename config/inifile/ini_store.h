@@ -20,29 +20,29 @@ inline constexpr int kMissing = 0;
 inline constexpr int kSuccess = 0;
 inline constexpr int kOutOfMemory = -12;
 inline constexpr int kNoStore = -65;
-inline constexpr int kStatusUnavailable = -91;   // status of the target or a temporary name unknown
-inline constexpr int kIoError = -93;             // any other input/output error
-inline constexpr int kNotWritable = -95;         // target not writable, access denied
+inline constexpr int kStatusUnavailable = -91;  // status of the target or a temporary name unknown
+inline constexpr int kIoError = -93;            // any other input/output error
+inline constexpr int kNotWritable = -95;        // target not writable, access denied
 inline constexpr int kDiskFull = -97;
-inline constexpr int kCannotOpen = -5001;        // reading: the file cannot be opened
-inline constexpr int kReadError = -5002;         // reading: the file reported an error
-inline constexpr int kNoTemporaryName = -5003;   // ini$$0.TMP .. ini$$999.TMP all exist
+inline constexpr int kCannotOpen = -5001;       // reading: the file cannot be opened
+inline constexpr int kReadError = -5002;        // reading: the file reported an error
+inline constexpr int kNoTemporaryName = -5003;  // ini$$0.TMP .. ini$$999.TMP all exist
 inline constexpr int kCannotOpenTemporary = -5004;
 inline constexpr int kNotAnInteger = -5021;
 inline constexpr int kNotANumber = -5023;
 
-inline constexpr std::size_t kMaxLineLength = 255;    // longer lines are cut when read
-inline constexpr std::size_t kMaxValuePiece = 80;     // longer values are written in numbered pieces
+inline constexpr std::size_t kMaxLineLength = 255;  // longer lines are cut when read
+inline constexpr std::size_t kMaxValuePiece = 80;   // longer values are written in numbered pieces
 
 struct IniItem {
-    std::string tag;     // without surrounding white space
-    std::string value;   // raw text as in the file: still escaped, without the surrounding quotes
+    std::string tag;    // without surrounding white space
+    std::string value;  // raw text as in the file: still escaped, without the surrounding quotes
     bool quoted = false;
-    int line = 0;        // file line it was read from; 0 when put
+    int line = 0;  // file line it was read from; 0 when put
 };
 
 struct IniSection {
-    std::string name;    // without surrounding white space
+    std::string name;  // without surrounding white space
     std::vector<IniItem> items;
     int line = 0;
 };
@@ -50,7 +50,7 @@ struct IniSection {
 // One store per file being read or written. Sections keep the order in which they were read or
 // created; a file may hold the same section name or tag twice, and every lookup finds the first.
 class IniStore {
-public:
+  public:
     // Parses the bytes as the text of a file and appends its sections. Any bytes are accepted;
     // the work is linear in their length. Returns kSuccess.
     int ReadFromBytes(std::string_view bytes);
@@ -90,14 +90,14 @@ public:
     [[nodiscard]] const IniItem* FindItem(std::string_view section, std::string_view tag);
     [[nodiscard]] const std::vector<IniSection>& sections() const { return m_sections; }
 
-private:
+  private:
     friend class Parser;
     IniSection* FindSection(std::string_view name);
     const std::string& Unescaped(const IniItem& item);
 
     std::vector<IniSection> m_sections;
-    std::size_t m_lastSection = static_cast<std::size_t>(-1);   // index of the latest lookup's section
-    std::string m_scratch;                                      // unescaped text of the latest string read
+    std::size_t m_lastSection = static_cast<std::size_t>(-1);  // index of the latest lookup's section
+    std::string m_scratch;                                     // unescaped text of the latest string read
 };
 
 // --- The operations under the names the configuration code uses. A null store gives kNoStore. ---
@@ -125,9 +125,9 @@ int Ini_GetDouble(IniStore* store, std::string_view section, std::string_view ta
 [[nodiscard]] bool StrICmpWithoutSurrWhiteSpace(std::string_view a, std::string_view b);
 [[nodiscard]] std::string EscapeString(std::string_view text);
 [[nodiscard]] std::string UnescapeString(std::string_view raw);
-void UnescapeInto(std::string_view raw, std::string& out);   // the same, reusing out's storage
-[[nodiscard]] std::string FormatInt(int32_t value);      // "%ld"
-[[nodiscard]] std::string FormatDouble(double value);    // "%.16g", independent of the C locale
+void UnescapeInto(std::string_view raw, std::string& out);  // the same, reusing out's storage
+[[nodiscard]] std::string FormatInt(int32_t value);         // "%ld"
+[[nodiscard]] std::string FormatDouble(double value);       // "%.16g", independent of the C locale
 // kFound and the value, kMissing for a blank text, kNotAnInteger otherwise.
 int StrToInt(std::string_view text, int32_t& value);
 // kFound and the value, kMissing for a blank text, kNotANumber otherwise.

@@ -38,7 +38,8 @@ std::string Repeat(const std::string& piece, std::size_t length) {
 // Every field away from its default; texts at their read limits, with bytes that need escaping.
 config::Configuration FullConfiguration() {
     // Values as an operator types them: "%.16g" gives them back exactly.
-    constexpr double kSetValues[] = {0, 0.5, 1234.5678, -0.001, 1e-300, 65535.75, 3.141592653589793, 1e22, -2.5};
+    constexpr double kSetValues[] = {0,    0.5, 1234.5678, -0.001, 1e-300, 65535.75, 3.141592653589793,
+                                     1e22, -2.5};
     config::Configuration cfg;
     for (int n = 1; n <= 8; ++n) {
         config::SensorConfig& c = cfg.sensor[n];
@@ -73,13 +74,13 @@ config::Configuration FullConfiguration() {
 }
 
 class ConfigFile : public ::testing::Test {
-protected:
+  protected:
     std::string Path(const char* name) const { return m_dir.filePath(name).toStdString(); }
 
     config::Configuration LoadText(const std::string& text) {
         WriteBytes(Path("load.cfg"), text);
         m_state->file_name = Path("load.cfg");
-        config::Configuration cfg = FullConfiguration();   // a load must set every field
+        config::Configuration cfg = FullConfiguration();  // a load must set every field
         config::LoadConfigurationFileFromDisk(*m_state, cfg);
         return cfg;
     }
@@ -122,14 +123,16 @@ TEST_F(ConfigFile, DefaultsAreWrittenAsElevenSectionsInFixedOrder) {
     }
     std::vector<std::string> expected;
     for (int n = 1; n <= 8; ++n) {
-        expected.push_back("Sensor " + std::to_string(n) + ": Sensorname=Sensor " + std::to_string(n) +
-                           "; Sensor Enable=0; Enable Fixed Setvalue=0; Enable Fixed Tolerance=0; Enable Reset=0;"
-                           " Sensor Setvalue=0; Sensor Tolerance=0; Communication Protocol=0; Communication Port=1;"
-                           " Baudrate=1; IP Address=; Port Number=10001;");
+        expected.push_back(
+            "Sensor " + std::to_string(n) + ": Sensorname=Sensor " + std::to_string(n) +
+            "; Sensor Enable=0; Enable Fixed Setvalue=0; Enable Fixed Tolerance=0; Enable Reset=0;"
+            " Sensor Setvalue=0; Sensor Tolerance=0; Communication Protocol=0; Communication Port=1;"
+            " Baudrate=1; IP Address=; Port Number=10001;");
     }
     std::string product = "Product Parameters:";
-    std::string output = "Output File Configuration: Save data to file=0; Output Directory=D:; File Extension=dat;"
-                         " Filename Manually=0; Filename Automatically=0;";
+    std::string output =
+        "Output File Configuration: Save data to file=0; Output Directory=D:; File Extension=dat;"
+        " Filename Manually=0; Filename Automatically=0;";
     for (int n = 1; n <= 10; ++n) {
         product += " Enable Parameter " + std::to_string(n) + "=0; Parameter " + std::to_string(n) + "=;";
         output += " Enable Product Parameter " + std::to_string(n) + "=0;";
@@ -169,8 +172,10 @@ TEST_F(ConfigFile, TextsLongerThanTheirReadLimitAreCut) {
         {[](config::Configuration& c) -> std::string& { return c.sensor[8].ipAddress; }, config::kIpLimit},
         {[](config::Configuration& c) -> std::string& { return c.sensor[5].portNumber; }, config::kPortLimit},
         {[](config::Configuration& c) -> std::string& { return c.product.text[10]; }, config::kParamLimit},
-        {[](config::Configuration& c) -> std::string& { return c.output.directory; }, config::kDirectoryLimit},
-        {[](config::Configuration& c) -> std::string& { return c.output.extension; }, config::kExtensionLimit},
+        {[](config::Configuration& c) -> std::string& { return c.output.directory; },
+         config::kDirectoryLimit},
+        {[](config::Configuration& c) -> std::string& { return c.output.extension; },
+         config::kExtensionLimit},
     };
     for (const auto& c : cases) {
         c.field(saved) = Repeat("0123456789", c.limit + 5);
@@ -187,17 +192,17 @@ TEST_F(ConfigFile, TextsLongerThanTheirReadLimitAreCut) {
 TEST_F(ConfigFile, MissingBlankAndMalformedItemsTakeTheirDefaults) {
     const struct {
         const char* text;
-        std::function<void(config::Configuration&)> change;   // from the default configuration
+        std::function<void(config::Configuration&)> change;  // from the default configuration
     } cases[] = {
         {"[Sensor 3]\r\nSensor Enable = 1\r\n", [](config::Configuration& c) { c.sensor[3].enable = 1; }},
-        {"[ sensor 4 ]\nIP Address = \"10.0.0.2\"\n",   // no name, no port; header in other case
+        {"[ sensor 4 ]\nIP Address = \"10.0.0.2\"\n",  // no name, no port; header in other case
          [](config::Configuration& c) { c.sensor[4].ipAddress = "10.0.0.2"; }},
         {"[Sensor 2]\rCommunication Port = 65537\rBaudrate = -1\rCommunication Protocol = TCP\r"
          "Sensorname = \rPort Number = \"\"\rSensor Setvalue = 1.5x\rSensor Tolerance =\r",
          [](config::Configuration& c) {
-             c.sensor[2].comPort = 1;        // low 16 bits
-             c.sensor[2].baudRate = 65535;   // low 16 bits of -1
-             c.sensor[2].name = "";          // a text that is present but empty is kept
+             c.sensor[2].comPort = 1;       // low 16 bits
+             c.sensor[2].baudRate = 65535;  // low 16 bits of -1
+             c.sensor[2].name = "";         // a text that is present but empty is kept
              c.sensor[2].portNumber = "";
          }},
         {"[Record Mode Configuration]\nSelect values to be recorded = 70000\nSelect record time interval =\n"
@@ -255,8 +260,10 @@ TEST_F(ConfigFile, LoadAndSaveLeaveSlot8InTheWorkingSet) {
 }
 
 TEST_F(ConfigFile, TheReportTellsWhereEachValueCameFrom) {
-    WriteBytes(Path("report.cfg"), "[Sensor 1]\nSensor Enable =\nBaudrate = fast\nCommunication Port = 65537\n"
-                                   "Sensorname = \"" + std::string(120, 'n') + "\"\nSensor Reset = 1\n");
+    WriteBytes(Path("report.cfg"),
+               "[Sensor 1]\nSensor Enable =\nBaudrate = fast\nCommunication Port = 65537\n"
+               "Sensorname = \"" +
+                   std::string(120, 'n') + "\"\nSensor Reset = 1\n");
     m_state->file_name = Path("report.cfg");
     config::Configuration cfg;
     const config::LoadReport report = config::LoadConfigurationFileWithReport(*m_state, cfg);
@@ -302,7 +309,7 @@ TEST_F(ConfigFile, AFailedSaveIsReportedAndKeepsTheFormerFile) {
     const config::Configuration cfg = FullConfiguration();
     m_state->file_name = target;
     {
-        FileSizeLimit limit(1000);   // the text is written and flushed, then the space runs out
+        FileSizeLimit limit(1000);  // the text is written and flushed, then the space runs out
         EXPECT_EQ(config::SaveConfigurationFileToDisk(*m_state, cfg), ini::kIoError);
     }
     EXPECT_EQ(ReadBytes(target), former);
@@ -334,7 +341,8 @@ TEST_F(ConfigFile, SavingTheStartupFileConfirmsOnlyASuccess) {
         EXPECT_FALSE(config::SaveStartupFile(*m_state, cfg, view));
         ASSERT_EQ(view.messages.size(), 1u);
         EXPECT_EQ(view.messages[0].title, "ATTENTION!");
-        EXPECT_NE(view.messages[0].text.find(m_dir.filePath("gone/StartupFile.cfg").toStdString()), std::string::npos);
+        EXPECT_NE(view.messages[0].text.find(m_dir.filePath("gone/StartupFile.cfg").toStdString()),
+                  std::string::npos);
         EXPECT_NE(view.messages[0].text.find(config::SaveErrorText(ini::kNotWritable)), std::string::npos);
     }
 }

@@ -38,12 +38,13 @@ ToolRun RunTool(const QStringList& args) {
 TEST(ConfigTool, ExitCodesAndMessages) {
     QTemporaryDir dir;
     const QString good = dir.filePath("good.cfg");
-    vantorel::testing::WriteBytes(good.toStdString(), "[Sensor 3]\r\nSensor Enable = 1\r\nBaudrate = fast\r\n");
+    vantorel::testing::WriteBytes(good.toStdString(),
+                                  "[Sensor 3]\r\nSensor Enable = 1\r\nBaudrate = fast\r\n");
     const struct {
         QStringList args;
         int exitCode;
-        const char* inOut;   // expected in stdout
-        const char* inErr;   // expected in stderr
+        const char* inOut;  // expected in stdout
+        const char* inErr;  // expected in stderr
     } cases[] = {
         {{"--help"}, 0, "usage: vantorel-config", ""},
         {{}, 2, "", "usage:"},
@@ -70,20 +71,23 @@ TEST(ConfigTool, ExitCodesAndMessages) {
 TEST(ConfigTool, ShowMarksDefaultsAndNormalizeSavesAsTheStationDoes) {
     QTemporaryDir dir;
     const std::string in = dir.filePath("hand-edited.cfg").toStdString();
-    vantorel::testing::WriteBytes(in, "; edited by hand\n[sensor 2]\nSensorname = Pump\nSensor Enable = \n"
-                            "Communication Port = 65537\nBaudrate = fast\n[Notes]\nkept = no\n");
+    vantorel::testing::WriteBytes(in,
+                                  "; edited by hand\n[sensor 2]\nSensorname = Pump\nSensor Enable = \n"
+                                  "Communication Port = 65537\nBaudrate = fast\n[Notes]\nkept = no\n");
 
     const ToolRun shown = RunTool({"show", QString::fromStdString(in)});
     EXPECT_EQ(shown.exitCode, 0);
-    for (const char* line : {"[Sensor 2]\nSensorname = \"Pump\"\nSensor Enable = 0 ", "<- default: value blank\n",
-                             "Communication Port = 1 ", "<- low 16 bits of 65537\n", "Baudrate = 1 ",
-                             "<- default: \"fast\" does not convert\n", "IP Address = \"\" ", "<- default: item missing\n",
-                             "[Record Mode Configuration]\n"}) {
+    for (const char* line :
+         {"[Sensor 2]\nSensorname = \"Pump\"\nSensor Enable = 0 ", "<- default: value blank\n",
+          "Communication Port = 1 ", "<- low 16 bits of 65537\n", "Baudrate = 1 ",
+          "<- default: \"fast\" does not convert\n", "IP Address = \"\" ", "<- default: item missing\n",
+          "[Record Mode Configuration]\n"}) {
         EXPECT_NE(shown.out.find(line), std::string::npos) << line << "\n" << shown.out;
     }
 
     const std::string out = dir.filePath("normalized.cfg").toStdString();
-    const ToolRun normalized = RunTool({"normalize", QString::fromStdString(in), QString::fromStdString(out)});
+    const ToolRun normalized =
+        RunTool({"normalize", QString::fromStdString(in), QString::fromStdString(out)});
     EXPECT_EQ(normalized.exitCode, 0) << normalized.err;
 
     auto s = std::make_unique<core::SharedState>();

@@ -1,12 +1,12 @@
 // Small file helpers shared by the configuration tests.
 #pragma once
 
+#include <sys/resource.h>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 namespace vantorel::testing {
@@ -34,7 +34,7 @@ inline std::vector<std::string> TemporaryFiles(const std::string& directory) {
 // Lowers the process's file size limit while it lives: writing past it fails with EFBIG, as a
 // full disk would, and unlike file permissions it holds for root too.
 class FileSizeLimit {
-public:
+  public:
     explicit FileSizeLimit(rlim_t bytes) {
         getrlimit(RLIMIT_FSIZE, &m_saved);
         m_handler = std::signal(SIGXFSZ, SIG_IGN);
@@ -49,7 +49,7 @@ public:
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
-private:
+  private:
     rlimit m_saved{};
     void (*m_handler)(int) = nullptr;
 };

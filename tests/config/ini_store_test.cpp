@@ -47,7 +47,8 @@ TEST(IniStore, WorkedExampleIsWrittenByteForByte) {
     EXPECT_EQ(ini::Ini_PutString(store.get(), "Sensor 1", "Sensorname", "Tank A"), 0);
     EXPECT_EQ(ini::Ini_PutInt(store.get(), "Sensor 1", "Sensor Enable", 1), 0);
     EXPECT_EQ(ini::Ini_PutDouble(store.get(), "Sensor 1", "Sensor Setvalue", 0.5), 0);
-    EXPECT_EQ(ini::Ini_PutString(store.get(), "Output File Configuration", "Output Directory", "C:\\Data"), 0);
+    EXPECT_EQ(ini::Ini_PutString(store.get(), "Output File Configuration", "Output Directory", "C:\\Data"),
+              0);
     ASSERT_EQ(ini::Ini_WriteToFile(store.get(), path), 0);
     ini::Ini_Dispose(store);
     EXPECT_EQ(ReadBytes(path),
@@ -83,7 +84,7 @@ TEST(IniStore, StringsAreEscapedAndReadBackUnchanged) {
         {"\"\\\t\n\x01", "\\\"\\\\\\t\\n\\x01"},
         {"C:\\Data", "C:\\\\Data"},
         {std::string("a\rb\x7f\x1f", 5) + std::string(1, '\0'), "a\\rb\\x7f\\x1f\\x00"},
-        {"caf\xC3\xA9 ;=[x]", "caf\xC3\xA9 ;=[x]"},   // bytes from 128 up and INI punctuation stay
+        {"caf\xC3\xA9 ;=[x]", "caf\xC3\xA9 ;=[x]"},  // bytes from 128 up and INI punctuation stay
         {"  padded  ", "  padded  "},
     };
     for (const auto& c : cases) {
@@ -104,7 +105,7 @@ TEST(IniStore, StringsAreEscapedAndReadBackUnchanged) {
 TEST(IniStore, LongValuesAreWrittenInNumberedPiecesAndRejoined) {
     const struct {
         std::size_t length;
-        std::vector<std::size_t> pieces;   // empty: one plain line
+        std::vector<std::size_t> pieces;  // empty: one plain line
     } cases[] = {{80, {}}, {81, {80, 1}}, {170, {80, 80, 10}}};
     for (const auto& c : cases) {
         std::string text;
@@ -121,15 +122,15 @@ TEST(IniStore, LongValuesAreWrittenInNumberedPiecesAndRejoined) {
         }
         std::size_t at = 0;
         for (std::size_t n = 0; n < c.pieces.size(); ++n) {
-            expected += "Output Directory Line000" + std::to_string(n + 1) + " = \"" + text.substr(at, c.pieces[n]) +
-                        "\"\r\n";
+            expected += "Output Directory Line000" + std::to_string(n + 1) + " = \"" +
+                        text.substr(at, c.pieces[n]) + "\"\r\n";
             at += c.pieces[n];
         }
         expected += "After = 1\r\n\r\n";
         EXPECT_EQ(file, expected) << c.length;
         ini::IniStore back = Parse(file);
-        EXPECT_EQ(Outline(back),
-                  (std::vector<std::string>{"[Output File Configuration]", "Output Directory|" + text + "|q", "After|1"}));
+        EXPECT_EQ(Outline(back), (std::vector<std::string>{"[Output File Configuration]",
+                                                           "Output Directory|" + text + "|q", "After|1"}));
     }
     // Pieces of an escaped value are cut in the escaped text and joined before unescaping.
     const std::string slashes(79, '\\');
@@ -145,18 +146,19 @@ TEST(IniStore, RejoiningFollowsRunsOfPieces) {
     const ini::IniStore store = Parse(
         "[s]\n"
         "a Line0001 = \"A1\"\n"
-        "other Line0003 = A3\n"   // base tags and number order are not compared
+        "other Line0003 = A3\n"  // base tags and number order are not compared
         "a Line0000 = A0\n"
-        "a Line0001 = B1\n"       // piece 1 again starts a new run
+        "a Line0001 = B1\n"  // piece 1 again starts a new run
         "plain = p\n"
-        "x Line0002 = lonely\n"   // no piece 1 before it: stays as it is
+        "x Line0002 = lonely\n"  // no piece 1 before it: stays as it is
         "y Line = no digits\n"
         "z Line1x = not digits\n"
         "w Line99999999999 = too big\n"
         "v Line0001 = single\n");
-    EXPECT_EQ(Outline(store), (std::vector<std::string>{"[s]", "a|A1A3A0|q", "a|B1", "plain|p", "x Line0002|lonely",
-                                                        "y Line|no digits", "z Line1x|not digits",
-                                                        "w Line99999999999|too big", "v|single"}));
+    EXPECT_EQ(Outline(store),
+              (std::vector<std::string>{"[s]", "a|A1A3A0|q", "a|B1", "plain|p", "x Line0002|lonely",
+                                        "y Line|no digits", "z Line1x|not digits",
+                                        "w Line99999999999|too big", "v|single"}));
 }
 
 TEST(IniStore, PuttingATagAgainReplacesItInPlace) {
@@ -177,15 +179,16 @@ TEST(IniStore, PuttingATagAgainReplacesItInPlace) {
 }
 
 TEST(IniStore, NamesAreFoundInAnyLetterCaseWithBlanksAround) {
-    ini::IniStore store = Parse("[Sensor 1]\r\nSensor Enable = 1\r\n[Sensor 2]\r\nSensor Enable = 2\r\n"
-                                "[SENSOR 1]\r\nSensor Enable = 3\r\n");
+    ini::IniStore store = Parse(
+        "[Sensor 1]\r\nSensor Enable = 1\r\n[Sensor 2]\r\nSensor Enable = 2\r\n"
+        "[SENSOR 1]\r\nSensor Enable = 3\r\n");
     const struct {
         const char* section;
         const char* tag;
         int32_t expected;
     } cases[] = {
-        {"Sensor 2", "Sensor Enable", 2},          // makes "Sensor 2" the last section used
-        {"  sensor 1\t", " SENSOR ENABLE ", 1},    // the first of two equal names, not the last one used
+        {"Sensor 2", "Sensor Enable", 2},        // makes "Sensor 2" the last section used
+        {"  sensor 1\t", " SENSOR ENABLE ", 1},  // the first of two equal names, not the last one used
         {"SENSOR 1", "sensor enable", 1},
         {"sensor 2 ", "Sensor Enable", 2},
     };
@@ -204,12 +207,12 @@ TEST(IniStore, NumbersConvertOnlyWhenWholeAndInRange) {
     constexpr double kInf = std::numeric_limits<double>::infinity();
     constexpr double kUnchanged = -77.0;
     const struct {
-        const char* value;   // as it stands after "v = " in the file
+        const char* value;  // as it stands after "v = " in the file
         bool isDouble;
         int result;
         double expected;
     } cases[] = {
-        {"\" 42 \"", false, 1, 42},   // a number in quotes, with blanks around it
+        {"\" 42 \"", false, 1, 42},  // a number in quotes, with blanks around it
         {"+42", false, 1, 42},
         {"-2147483648", false, 1, -2147483648.0},
         {"2147483647", false, 1, 2147483647.0},
@@ -263,8 +266,9 @@ TEST(IniStore, NumbersAreWrittenUnquotedInFixedFormats) {
     store.PutDouble("s", "zero", 0.0);
     store.PutDouble("s", "big", 1e20);
     store.PutDouble("s", "inf", std::numeric_limits<double>::infinity());
-    EXPECT_EQ(store.WriteToString(), "[s]\r\ni = -2147483648\r\nthird = 0.3333333333333333\r\nzero = 0\r\n"
-                                     "big = 1e+20\r\ninf = inf\r\n\r\n");
+    EXPECT_EQ(store.WriteToString(),
+              "[s]\r\ni = -2147483648\r\nthird = 0.3333333333333333\r\nzero = 0\r\n"
+              "big = 1e+20\r\ninf = inf\r\n\r\n");
     double value = 0.0;
     ini::IniStore back = Parse(store.WriteToString());
     EXPECT_EQ(back.GetDouble("s", "inf", value), ini::kFound);
@@ -280,17 +284,17 @@ TEST(IniStore, ReadsHeadersItemsAndCommentsByTheirFirstCharacters) {
         "empty =\r\n"
         "no separator here\r\n"
         "  = no tag\r\n"
-        "[Second] ; remark\r\n"     // text after the bracket: ignored, items stay in First
+        "[Second] ; remark\r\n"  // text after the bracket: ignored, items stay in First
         "moved = 1\r\n"
         "[]\r\n"
         "[   ]\r\n"
         "[open\r\n"
         "[a]b] \t\r\n"
         "semi = x ; y\r\n"
-        "q = \"\r\n"                // one quote is no pair
+        "q = \"\r\n"  // one quote is no pair
         "qq = \"\"\r\n");
-    EXPECT_EQ(Outline(store), (std::vector<std::string>{"[First]", "a|b = c", "empty|", "moved|1", "[a]b]", "semi|x ; y",
-                                                        "q|\"", "qq||q"}));
+    EXPECT_EQ(Outline(store), (std::vector<std::string>{"[First]", "a|b = c", "empty|", "moved|1", "[a]b]",
+                                                        "semi|x ; y", "q|\"", "qq||q"}));
     ini::IniStore copy = store;
     int32_t value = 5;
     std::string text = "x";
@@ -310,15 +314,16 @@ TEST(IniStore, LineEndsOfEveryKindReadAlike) {
             text += line + end;
         }
         EXPECT_EQ(Outline(Parse(text)), expected);
-        EXPECT_EQ(Outline(Parse(text.substr(0, text.size() - end.size()))), expected);   // no end at the end
+        EXPECT_EQ(Outline(Parse(text.substr(0, text.size() - end.size()))), expected);  // no end at the end
     }
 }
 
 TEST(IniStore, LinesAreCutAt255Characters) {
     const std::string x300 = "v = " + std::string(296, 'x');
-    const std::string huge = "w = " + std::string(3 << 20, 'y');   // a line of megabytes, no terminator
+    const std::string huge = "w = " + std::string(3 << 20, 'y');  // a line of megabytes, no terminator
     const ini::IniStore store = Parse("[s]\r\n" + x300 + "\r\n" + huge);
-    EXPECT_EQ(Outline(store), (std::vector<std::string>{"[s]", "v|" + std::string(251, 'x'), "w|" + std::string(251, 'y')}));
+    EXPECT_EQ(Outline(store),
+              (std::vector<std::string>{"[s]", "v|" + std::string(251, 'x'), "w|" + std::string(251, 'y')}));
 }
 
 TEST(IniStore, BufferGetsAtMostSizeMinusOneCharacters) {
@@ -328,7 +333,8 @@ TEST(IniStore, BufferGetsAtMostSizeMinusOneCharacters) {
         std::size_t size;
         int result;
         const char* text;
-    } cases[] = {{"v", 4, 1, "ABC"}, {"v", 5, 1, "ABCD"}, {"v", 1, 1, ""}, {"z", 8, 1, "a"}, {"gone", 8, 0, ""}};
+    } cases[] = {
+        {"v", 4, 1, "ABC"}, {"v", 5, 1, "ABCD"}, {"v", 1, 1, ""}, {"z", 8, 1, "a"}, {"gone", 8, 0, ""}};
     for (const auto& c : cases) {
         char buffer[8] = "#######";
         EXPECT_EQ(store.GetStringIntoBuffer("s", c.tag, buffer, c.size), c.result);
@@ -344,7 +350,7 @@ TEST(IniStore, ReadingFilesReportsFilesThatCannotBeRead) {
     ini::IniStore store;
     store.PutInt("kept", "k", 1);
     EXPECT_EQ(store.ReadFromFile(dir.filePath("missing.cfg").toStdString()), ini::kCannotOpen);
-    EXPECT_EQ(store.ReadFromFile(dir.path().toStdString()), ini::kReadError);   // a directory
+    EXPECT_EQ(store.ReadFromFile(dir.path().toStdString()), ini::kReadError);  // a directory
     EXPECT_EQ(Outline(store), (std::vector<std::string>{"[kept]", "k|1"}));
 
     // Files are read in blocks; pieces and line ends split across blocks come together.
