@@ -12,33 +12,33 @@
 namespace vantorel::config {
 
 struct SensorConfig {
-    std::string name;  // at most 99 bytes
+    std::string name;              // at most 99 bytes
     int32_t enable = 0;
     int32_t fixedSetValue = 0;
     int32_t fixedTolerance = 0;
     int32_t resetEnable = 0;
     double setValue = 0.0;
     double tolerance = 0.0;
-    uint16_t protocol = 0;             // 0 RS-232, 1 TCP/IP
-    uint16_t comPort = 1;              // 1 = first port
-    uint16_t baudRate = 1;             // index 0..4 (19200 baud by default)
-    std::string ipAddress;             // at most 255 bytes
-    std::string portNumber = "10001";  // at most 31 bytes
+    uint16_t protocol = 0;         // 0 RS-232, 1 TCP/IP
+    uint16_t comPort = 1;          // 1 = first port
+    uint16_t baudRate = 1;         // index 0..4 (19200 baud by default)
+    std::string ipAddress;         // at most 255 bytes
+    std::string portNumber = "10001";   // at most 31 bytes
 
     bool operator==(const SensorConfig&) const = default;
 };
 
 struct ProductParameters {
-    std::array<int32_t, 11> enable{};  // [1..10]
-    std::array<std::string, 11> text;  // [1..10], at most 199 bytes; 6..10 are labels
+    std::array<int32_t, 11> enable{};      // [1..10]
+    std::array<std::string, 11> text;      // [1..10], at most 199 bytes; 6..10 are labels
 
     bool operator==(const ProductParameters&) const = default;
 };
 
 struct OutputFileConfig {
     int32_t saveData = 0;
-    std::string directory = "D:";   // at most 255 bytes
-    std::string extension = "dat";  // at most 3 bytes
+    std::string directory = "D:";          // at most 255 bytes
+    std::string extension = "dat";         // at most 3 bytes
     int32_t manualName = 0;
     int32_t automaticName = 0;
     std::array<int32_t, 11> paramInName{};  // [1..10]
@@ -48,15 +48,15 @@ struct OutputFileConfig {
 };
 
 struct RecordModeConfig {
-    uint16_t mode = 0;       // 0 counted interval, 1 continuous interval, 2 triggered
-    uint16_t interval = 1;   // seconds per cycle
-    uint16_t values = 1000;  // cycles of a counted recording
+    uint16_t mode = 0;        // 0 counted interval, 1 continuous interval, 2 triggered
+    uint16_t interval = 1;    // seconds per cycle
+    uint16_t values = 1000;   // cycles of a counted recording
 
     bool operator==(const RecordModeConfig&) const = default;
 };
 
 struct Configuration {
-    std::array<SensorConfig, 9> sensor;  // [1..8]
+    std::array<SensorConfig, 9> sensor;   // [1..8]
     ProductParameters product;
     OutputFileConfig output;
     RecordModeConfig record;
