@@ -345,7 +345,7 @@ TEST(IniStore, BufferGetsAtMostSizeMinusOneCharacters) {
     }
 }
 
-TEST(IniStore, ReadingFilesReportsFilesThatCannotBeRead) {
+TEST(IniStore, FileReadingReportsErrorsAndJoinsBlocks) {
     QTemporaryDir dir;
     ini::IniStore store;
     store.PutInt("kept", "k", 1);
@@ -353,10 +353,14 @@ TEST(IniStore, ReadingFilesReportsFilesThatCannotBeRead) {
     EXPECT_EQ(store.ReadFromFile(dir.path().toStdString()), ini::kReadError);  // a directory
     EXPECT_EQ(Outline(store), (std::vector<std::string>{"[kept]", "k|1"}));
 
-    // Files are read in blocks; pieces and line ends split across blocks come together.
-    std::string text = "[big]\r\n";
-    while (text.size() < 200000) {
-        text += "pad = " + std::to_string(text.size()) + "\r\n";
+    // Files are read in blocks. The first line is 2049 bytes long and every further one 2048, so a
+    // CR LF straddles every boundary of a power-of-two block size; each must count as one line end.
+    const auto padded = [](std::string line, std::size_t size = 2048) {
+        return line + std::string(size - 2 - line.size(), ' ') + "\r\n";
+    };
+    std::string text = padded("[big]", 2049);
+    for (int n = 0; n < 100; ++n) {
+        text += padded("pad = " + std::to_string(n));
     }
     text += "long Line0001 = \"" + std::string(80, 'a') + "\"\r\nlong Line0002 = \"b\"\r\n";
     const std::string path = dir.filePath("big.cfg").toStdString();
@@ -364,6 +368,13 @@ TEST(IniStore, ReadingFilesReportsFilesThatCannotBeRead) {
     ini::IniStore fromFile;
     EXPECT_EQ(fromFile.ReadFromFile(path), ini::kSuccess);
     EXPECT_EQ(Outline(fromFile), Outline(Parse(text)));
+    ASSERT_EQ(fromFile.sections().size(), 1u);
+    const auto& items = fromFile.sections()[0].items;
+    ASSERT_EQ(items.size(), 101u);
+    for (int n = 0; n < 100; ++n) {
+        EXPECT_EQ(items[n].line, n + 2);
+    }
+    EXPECT_EQ(items[100].line, 102);
     std::string value;
     EXPECT_EQ(fromFile.GetString("big", "long", value), ini::kFound);
     EXPECT_EQ(value, std::string(80, 'a') + "b");
