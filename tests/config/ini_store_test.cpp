@@ -411,4 +411,14 @@ TEST(IniStore, FailedWritesLeaveTheTargetAsItWas) {
     EXPECT_EQ(ReadBytes(squatter), "someone else's");
     EXPECT_EQ(TemporaryFiles(dir.path().toStdString()), std::vector<std::string>{"ini$$0.TMP"});
     EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0640));
+
+    // Every temporary name taken: nothing is written.
+    for (int n = 1; n < 1000; ++n) {
+        WriteBytes(dir.filePath(QString("ini$$%1.TMP").arg(n)).toStdString(), "");
+    }
+    const std::string written = ReadBytes(target);
+    ini::IniStore other;
+    other.PutInt("s", "t", 1);
+    EXPECT_EQ(other.WriteToFile(target), ini::kNoTemporaryName);
+    EXPECT_EQ(ReadBytes(target), written);
 }
