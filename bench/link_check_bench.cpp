@@ -41,7 +41,7 @@ QString StartSilentSensor(QProcess& sim, const QString& kind) {
     }
     args << "--silent"
          << "--quiet";
-    sim.start(QCoreApplication::applicationDirPath() + "/vantorel-sensorsim", args);
+    sim.start(QStringLiteral(VANTOREL_PROGRAM_DIR "/vantorel-sensorsim"), args);
     sim.waitForReadyRead(10000);
     return QString::fromUtf8(sim.readLine()).trimmed();
 }

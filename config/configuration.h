@@ -24,11 +24,15 @@ struct SensorConfig {
     uint16_t baudRate = 1;             // index 0..4 (19200 baud by default)
     std::string ipAddress;             // at most 255 bytes
     std::string portNumber = "10001";  // at most 31 bytes
+
+    bool operator==(const SensorConfig&) const = default;
 };
 
 struct ProductParameters {
     std::array<int32_t, 11> enable{};  // [1..10]
     std::array<std::string, 11> text;  // [1..10], at most 199 bytes; 6..10 are labels
+
+    bool operator==(const ProductParameters&) const = default;
 };
 
 struct OutputFileConfig {
@@ -39,12 +43,16 @@ struct OutputFileConfig {
     int32_t automaticName = 0;
     std::array<int32_t, 11> paramInName{};  // [1..10]
     std::array<int32_t, 10> saveColumn{};   // [1..9] = DATA1..DATA9
+
+    bool operator==(const OutputFileConfig&) const = default;
 };
 
 struct RecordModeConfig {
     uint16_t mode = 0;       // 0 counted interval, 1 continuous interval, 2 triggered
     uint16_t interval = 1;   // seconds per cycle
     uint16_t values = 1000;  // cycles of a counted recording
+
+    bool operator==(const RecordModeConfig&) const = default;
 };
 
 struct Configuration {
@@ -58,6 +66,8 @@ struct Configuration {
             sensor[n].name = "Sensor " + std::to_string(n);
         }
     }
+
+    bool operator==(const Configuration&) const = default;
 };
 
 // Field limits of the texts, in bytes, as the file keeps them.

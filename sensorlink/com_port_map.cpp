@@ -1,6 +1,14 @@
 #include "sensorlink/com_port_map.h"
 
+#include "config/inifile/ini_store.h"
+
 namespace vantorel::sensorlink {
+
+namespace {
+
+constexpr int kHighestPort = 255;
+
+}  // namespace
 
 std::string ComPortMap::DevicePath(int port) const {
     auto it = m_devices.find(port);
@@ -12,6 +20,23 @@ std::string ComPortMap::DevicePath(int port) const {
 #else
     return "/dev/ttyS" + std::to_string(port - 1);
 #endif
+}
+
+int ComPortMap::Load(const std::string& path) {
+    ini::IniStore store;
+    if (store.ReadFromFile(path) != ini::kSuccess) {
+        return 0;
+    }
+    int mapped = 0;
+    std::string device;
+    for (int port = 1; port <= kHighestPort; ++port) {
+        if (store.GetString(kComPortMapSection, "COM" + std::to_string(port), device) == ini::kFound &&
+            !device.empty()) {
+            m_devices[port] = device;
+            ++mapped;
+        }
+    }
+    return mapped;
 }
 
 }  // namespace vantorel::sensorlink

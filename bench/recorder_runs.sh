@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# Whole-process benchmarks of the headless recorder against the sensor simulator:
+#   idle      a 20 s interval run (interval 1 s) of 8 TCP sensors: CPU seconds used
+#   tcp       triggered recording, 8 TCP sensors sending as fast as they can for 10 s: frames
+#             recorded per second, frames lost (from the counting channel), and the I/O floor (a
+#             bare open-append-close of the same lines) measured in the same run; peak memory
+#   serial    the same with 8 serial sensors paced to a 115200-baud line (at most 320 frames/s each)
+# Usage: bench/recorder_runs.sh [idle|tcp|serial ...]   (default: all three)
+# Builds build-bench/ in Release first (as scripts/bench.sh does).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+generator=()
+if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
+cmake -S . -B build-bench "${generator[@]}" -DVANTOREL_BUILD_BENCH=ON -DVANTOREL_BUILD_TESTS=OFF \
+  -DVANTOREL_BUILD_GUI=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-bench --parallel 2 --target vantorel-recorder vantorel-sensorsim append-floor >/dev/null
+
+bin=build-bench/bin
+work=$(mktemp -d /tmp/vantorel-bench.XXXXXX)
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+ticks=$(getconf CLK_TCK)
+
+# Starts the simulator with the given arguments; leaves one "tcp ..." / "pty ..." line per sensor
+# in $work/sim.lines and its pid in $sim_pid.
+start_sim() {
+  local count=$1
+  shift
+  "$bin/vantorel-sensorsim" --quiet "$@" > "$work/sim.lines" &
+  sim_pid=$!
+  for _ in $(seq 100); do
+    [ "$(wc -l < "$work/sim.lines")" -ge "$count" ] && return 0
+    sleep 0.1
+  done
+  echo "simulator did not start" >&2
+  exit 1
+}
+
+# Writes $work/run.cfg for the sensors of $work/sim.lines: mode, interval, and the saved columns
+# CH_REF (the simulator's counting channel, one up per frame) and GF.
+write_config() {
+  local mode=$1 n=0 kind where
+  : > "$work/run.cfg"
+  : > "$work/ComPorts.cfg"
+  printf '[COM Ports]\r\n' >> "$work/ComPorts.cfg"
+  while read -r kind where; do
+    n=$((n + 1))
+    {
+      printf '[Sensor %d]\r\nSensorname = "S%d"\r\nSensor Enable = 1\r\n' "$n" "$n"
+      printf 'Sensor Setvalue = 5\r\nSensor Tolerance = 1\r\nBaudrate = 4\r\n'
+      if [ "$kind" = tcp ]; then
+        printf 'Communication Protocol = 1\r\nIP Address = "%s"\r\nPort Number = "%s"\r\n\r\n' "${where%:*}" "${where##*:}"
+      else
+        printf 'Communication Protocol = 0\r\nCommunication Port = %d\r\n\r\n' $((20 + n))
+        printf 'COM%d = "%s"\r\n' $((20 + n)) "$where" >> "$work/ComPorts.cfg"
+      fi
+    } >> "$work/run.cfg"
+  done < "$work/sim.lines"
+  {
+    printf '[Output File Configuration]\r\nSave data to file = 1\r\nOutput Directory = "%s/out"\r\n' "$work"
+    printf 'File Extension = "dat"\r\nFilename Automatically = 1\r\nSave DATA1 to file = 1\r\nSave DATA6 to file = 1\r\n\r\n'
+    printf '[Record Mode Configuration]\r\nSelect data recording mode = %d\r\nSelect record time interval = 1\r\n\r\n' "$mode"
+  } >> "$work/run.cfg"
+  cp "$work/ComPorts.cfg" "$bin/ComPorts.cfg"
+  rm -rf "$work/out"
+  mkdir -p "$work/out"
+}
+
+# Runs the recorder on $work/run.cfg for $1 seconds after its Start, then SIGTERM. Sets
+# cpu_seconds, peak_kib and run_seconds.
+run_recorder() {
+  local seconds=$1
+  "$bin/vantorel-recorder" --overwrite "$work/run.cfg" > /dev/null 2> "$work/recorder.err" &
+  local pid=$!
+  # The set-up takes a moment per sensor; the run proper starts when every slot was tried.
+  for _ in $(seq 200); do
+    [ "$(grep -c '^slot' "$work/recorder.err" || true)" -ge 16 ] && break
+    sleep 0.05
+  done
+  local t0 t1
+  t0=$(date +%s.%N)
+  sleep "$seconds"
+  read -r -a stat < "/proc/$pid/stat"
+  peak_kib=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status")
+  kill -TERM "$pid"
+  wait "$pid" || true
+  t1=$(date +%s.%N)
+  cpu_seconds=$(awk -v u="${stat[13]}" -v s="${stat[14]}" -v t="$ticks" 'BEGIN {printf "%.2f", (u + s) / t}')
+  run_seconds=$(awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.2f", b - a}')
+}
+
+# Counts recorded frames and gaps in the counting channel over all output files.
+count_frames() {
+  awk -F'\t' 'FNR == 1 {prev = -1}
+    FNR > 5 && NF >= 4 {
+      frames++
+      v = $3 + 0
+      if (prev >= 0 && v != (prev + 1) % 65536) lost += (v - prev - 1 + 65536) % 65536
+      prev = v
+    }
+    END {printf "%d %d\n", frames, lost}' "$work"/out/*.dat
+}
+
+bench_idle() {
+  start_sim 8 --tcp 0 --tcp 0 --tcp 0 --tcp 0 --tcp 0 --tcp 0 --tcp 0 --tcp 0
+  write_config 1
+  run_recorder 20
+  kill "$sim_pid"
+  echo "idle: 8 TCP sensors, interval 1 s, ${run_seconds} s: recorder CPU ${cpu_seconds} s (user+sys)"
+}
+
+bench_triggered() {
+  local kind=$1
+  shift
+  start_sim 8 "$@"
+  write_config 2
+  run_recorder 10
+  kill "$sim_pid"
+  read -r frames lost < <(count_frames)
+  local rate floor
+  rate=$(awk -v f="$frames" -v s="$run_seconds" 'BEGIN {printf "%.0f", f / s}')
+  # The floor: the same lines, one open-append-close each, in the same directory, for 5 s.
+  tail -n +6 "$(ls "$work"/out/*.dat | head -n 1)" > "$work/lines"
+  floor=$("build-bench/bench/append-floor" "$work/lines" "$work/out/floor.tmp" 5)
+  echo "$kind: ${frames} frames in ${run_seconds} s = ${rate} frames/s (per sensor $((rate / 8))), lost ${lost};" \
+       "I/O floor ${floor} lines/s (ratio $(awk -v r="$rate" -v f="$floor" 'BEGIN {printf "%.2f", r / f}'));" \
+       "recorder CPU ${cpu_seconds} s, peak memory ${peak_kib} KiB"
+}
+
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(idle tcp serial)
+for t in "${targets[@]}"; do
+  case "$t" in
+    idle) bench_idle ;;
+    tcp) bench_triggered tcp --rate 0 --channels count \
+           --tcp 0 --tcp 0 --tcp 0 --tcp 0 --tcp 0 --tcp 0 --tcp 0 --tcp 0 ;;
+    serial) bench_triggered serial --rate 0 --baud 115200 --channels count \
+              --pty --pty --pty --pty --pty --pty --pty --pty ;;
+    *) echo "unknown benchmark $t" >&2; exit 2 ;;
+  esac
+done

@@ -1,0 +1,100 @@
+// vantorel-config as a user runs it: exit codes, messages, and that normalize writes exactly what
+// the station's save writes.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <memory>
+#include <string>
+
+#include "config/config_file.h"
+#include "tests/config/file_helpers.h"
+
+using namespace vantorel;
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+ToolRun RunTool(const QStringList& args) {
+    QProcess process;
+    process.start(QStringLiteral(VANTOREL_PROGRAM_DIR "/vantorel-config"), args);
+    ToolRun run;
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit) {
+        return run;
+    }
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput().toStdString();
+    run.err = process.readAllStandardError().toStdString();
+    return run;
+}
+
+}  // namespace
+
+TEST(ConfigTool, ExitCodesAndMessages) {
+    QTemporaryDir dir;
+    const QString good = dir.filePath("good.cfg");
+    vantorel::testing::WriteBytes(good.toStdString(),
+                                  "[Sensor 3]\r\nSensor Enable = 1\r\nBaudrate = fast\r\n");
+    const struct {
+        QStringList args;
+        int exitCode;
+        const char* inOut;  // expected in stdout
+        const char* inErr;  // expected in stderr
+    } cases[] = {
+        {{"--help"}, 0, "usage: vantorel-config", ""},
+        {{}, 2, "", "usage:"},
+        {{"show"}, 2, "", "usage:"},
+        {{"normalize", good}, 2, "", "usage:"},
+        {{"frobnicate", good}, 2, "", "usage:"},
+        {{"show", dir.filePath("absent.cfg")}, 1, "", "absent.cfg: no such file"},
+        {{"show", dir.path()}, 1, "", "read error"},
+        {{"normalize", dir.filePath("absent.cfg"), dir.filePath("out.cfg")}, 1, "", "no such file"},
+        {{"normalize", good, dir.filePath("no/dir/out.cfg")}, 1, "", "cannot save"},
+        {{"normalize", good, dir.path()}, 1, "", "cannot save"},
+        {{"show", good}, 0, "Sensor Enable = 1\n", ""},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = RunTool(c.args);
+        const std::string what = c.args.join(' ').toStdString();
+        EXPECT_EQ(run.exitCode, c.exitCode) << what << "\n" << run.err;
+        EXPECT_NE(run.out.find(c.inOut), std::string::npos) << what << "\n" << run.out;
+        EXPECT_NE(run.err.find(c.inErr), std::string::npos) << what << "\n" << run.err;
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("out.cfg")));
+}
+
+TEST(ConfigTool, ShowMarksDefaultsAndNormalizeSavesAsTheStationDoes) {
+    QTemporaryDir dir;
+    const std::string in = dir.filePath("hand-edited.cfg").toStdString();
+    vantorel::testing::WriteBytes(in,
+                                  "; edited by hand\n[sensor 2]\nSensorname = Pump\nSensor Enable = \n"
+                                  "Communication Port = 65537\nBaudrate = fast\n[Notes]\nkept = no\n");
+
+    const ToolRun shown = RunTool({"show", QString::fromStdString(in)});
+    EXPECT_EQ(shown.exitCode, 0);
+    for (const char* line :
+         {"[Sensor 2]\nSensorname = \"Pump\"\nSensor Enable = 0 ", "<- default: value blank\n",
+          "Communication Port = 1 ", "<- low 16 bits of 65537\n", "Baudrate = 1 ",
+          "<- default: \"fast\" does not convert\n", "IP Address = \"\" ", "<- default: item missing\n",
+          "[Record Mode Configuration]\n"}) {
+        EXPECT_NE(shown.out.find(line), std::string::npos) << line << "\n" << shown.out;
+    }
+
+    const std::string out = dir.filePath("normalized.cfg").toStdString();
+    const ToolRun normalized =
+        RunTool({"normalize", QString::fromStdString(in), QString::fromStdString(out)});
+    EXPECT_EQ(normalized.exitCode, 0) << normalized.err;
+
+    auto s = std::make_unique<core::SharedState>();
+    s->file_name = in;
+    config::Configuration cfg;
+    config::LoadConfigurationFileFromDisk(*s, cfg);
+    s->file_name = dir.filePath("station.cfg").toStdString();
+    ASSERT_EQ(config::SaveConfigurationFileToDisk(*s, cfg), 0);
+    EXPECT_EQ(vantorel::testing::ReadBytes(out), vantorel::testing::ReadBytes(s->file_name));
+}
