@@ -3,20 +3,15 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "config/config_file.h"
 #include "sensorlink/tcp_link.h"
 #include "ui/popups.h"
 #include "ui/strip_chart.h"
 #include "ui/toolkit.h"
-
-#if __has_include("config/config_file.h")
-#include "config/config_file.h"
-#define VANTOREL_HAVE_CONFIG_FILE 1
-#endif
 
 namespace vantorel::ui {
 
@@ -161,9 +156,7 @@ void StationWindow::FileMenu(int item) {
             const core::FileChoice choice = FileSelectPopup(request);
             if (choice.result > 0) {
                 s.file_name = core::Bounded(choice.path, core::kPathMax);
-#ifdef VANTOREL_HAVE_CONFIG_FILE
                 config::LoadConfigurationFileFromDisk(s, m_st.config);
-#endif
                 ShowConfiguration();
             }
             break;
@@ -172,21 +165,18 @@ void StationWindow::FileMenu(int item) {
             const core::FileChoice choice = FileSelectPopup(request);
             if (choice.result > 0) {
                 s.file_name = core::Bounded(choice.path, core::kPathMax);
-#ifdef VANTOREL_HAVE_CONFIG_FILE
-                if (config::SaveConfigurationFileToDisk(s, m_st.config) != 1) {
-                    MessagePopup("ATTENTION!",
-                                 "The configuration could not be saved to\n" + s.file_name + ".");
+                // A failed save leaves the former file intact; the operator must know it was not saved.
+                const int result = config::SaveConfigurationFileToDisk(s, m_st.config);
+                if (result != 0) {
+                    MessagePopup("ATTENTION!", "The configuration could not be saved to\n" + s.file_name +
+                                                   ":\n" + config::SaveErrorText(result) + ".");
                 }
-#endif
             }
             break;
         }
         case kItemSaveStartup:
-            s.file_name =
-                QDir::toNativeSeparators(ProgramFile(QStringLiteral("StartupFile.cfg"))).toStdString();
-#ifdef VANTOREL_HAVE_CONFIG_FILE
+            // Always the program directory's start-up file, whatever was opened or saved before.
             config::SaveStartupFile(s, m_st.config, *this);
-#endif
             break;
         default:
             break;

@@ -5,13 +5,9 @@
 #include <QFileInfo>
 #include <cstdio>
 
+#include "config/config_file.h"
 #include "sensorlink/com_port_map.h"
 #include "ui/toolkit.h"
-
-#if __has_include("config/config_file.h")
-#include "config/config_file.h"
-#define VANTOREL_HAVE_CONFIG_FILE 1
-#endif
 
 namespace vantorel::ui {
 
@@ -104,9 +100,7 @@ void StationApp::InitAll() {
     const QString startup = ProgramFile(QString::fromLatin1(kStartupFile));
     s.file_name = core::Bounded(QDir::toNativeSeparators(startup).toStdString(), core::kPathMax);
     if (QFileInfo(startup).isFile()) {
-#ifdef VANTOREL_HAVE_CONFIG_FILE
         config::LoadConfigurationFileFromDisk(s, m_station.config);
-#endif
     }
     m_window->ShowConfiguration();
 }
