@@ -7,6 +7,7 @@ result. Every file has one plain root container whose direct children are the pa
 panel1, panel2, ... by their panel number; controls are found by object name.
 """
 
+import os
 import xml.etree.ElementTree as ET
 
 DISPLAY_BIG = "bigValue"
@@ -86,10 +87,12 @@ class Ui:
         else:
             self._prop(w, key, string=value)
 
-    def layout(self, cls, margins=None, spacing=None, stretch=None):
+    def layout(self, cls, margins=None, spacing=None, stretch=None, rowstretch=None):
         attrs = {"class": cls, "name": self.name("layout")}
         if stretch:
             attrs["stretch"] = stretch
+        if rowstretch:
+            attrs["rowstretch"] = rowstretch
         lay = ET.Element("layout", attrs)
         if spacing is not None:
             self._prop(lay, "spacing", number=spacing)
@@ -139,6 +142,7 @@ class Ui:
         ET.SubElement(self.ui, "connections")
         ET.indent(self.ui, space=" ")
         text = ET.tostring(self.ui, encoding="unicode")
+        path = os.path.join(os.path.dirname(os.path.abspath(__file__)), path)
         with open(path, "w", encoding="utf-8", newline="\n") as f:
             f.write('<?xml version="1.0" encoding="UTF-8"?>\n')
             f.write(text)
@@ -185,8 +189,10 @@ def spin(ui, name, minimum, maximum, prefix=None, suffix=None):
     return w
 
 
-def combo(ui, name, items, editable=False):
+def combo(ui, name, items, editable=False, current=None):
     w = ui.widget("QComboBox", name)
+    if current is not None:
+        ui._prop(w, "currentIndex", number=current)
     if editable:
         ui._prop(w, "editable", boolean=True)
         ui._prop(w, "insertPolicy", enum="QComboBox::NoInsert")
@@ -214,14 +220,17 @@ COLUMNS = ["CH_REF", "CH_DIR", "CH_DIF", "NORM", "INT", "GF", "PP", "VECTOR", "T
 # ------------------------------------------------------------------------------------------------
 def slot_group(ui, n):
     box = ui.widget("QFrame", f"slot{n}Group", frameShape="QFrame::StyledPanel", role="slotGroup")
-    row = ui.layout("QHBoxLayout", margins=(8, 6, 8, 6), spacing=10)
+    # The chart takes the free width; with the chart hidden (slot disabled) the spacer does, so the
+    # group's name stays at the left.
+    row = ui.layout("QHBoxLayout", margins=(8, 6, 8, 6), spacing=10, stretch="0,0,1,0")
     box.append(row)
 
     # Left: name, set value, tolerance, link, status, Reset.
     left = ui.widget("QWidget", f"slot{n}Settings")
     ui.apply(left, "minimumSize", (300, 0))
     ui.apply(left, "maximumSize", (300, 16777215))
-    grid = ui.layout("QGridLayout", margins=(0, 0, 0, 0), spacing=4)
+    # The name keeps its place at the top when the slot is disabled and the other rows are hidden.
+    grid = ui.layout("QGridLayout", margins=(0, 0, 0, 0), spacing=4, rowstretch="0,1,1,1")
     left.append(grid)
     ui.add(grid, ui.widget("QLineEdit", f"slot{n}Name", readOnly=True, role="slotName",
                            focusPolicy="Qt::NoFocus"), 0, 0, colspan=4)
@@ -229,7 +238,11 @@ def slot_group(ui, n):
     ui.add(grid, double_spin(ui, f"slot{n}SetValue"), 1, 1)
     ui.add(grid, label(ui, "Tolerance", f"slot{n}Tolerance"), 1, 2)
     ui.add(grid, double_spin(ui, f"slot{n}Tolerance", minimum=0.0), 1, 3)
-    ui.add(grid, label(ui, "Link", f"slot{n}ComPort", name=f"slot{n}LinkLabel"), 2, 0)
+    # One link display shows, the serial or the TCP/IP one, each with its own caption.
+    captions = ui.layout("QHBoxLayout", margins=(0, 0, 0, 0), spacing=0)
+    ui.add(captions, label(ui, "Port", f"slot{n}ComPort"))
+    ui.add(captions, label(ui, "Server", f"slot{n}IpAddress"))
+    ui.add(grid, captions, 2, 0)
     link = ui.layout("QHBoxLayout", margins=(0, 0, 0, 0), spacing=4)
     ui.add(link, display(ui, f"slot{n}ComPort", role="linkDisplay"))
     ui.add(link, display(ui, f"slot{n}IpAddress", role="linkDisplay"))
@@ -260,6 +273,7 @@ def slot_group(ui, n):
     ui.add(row, mid)
 
     ui.add(row, ui.widget("StripChart", f"slot{n}Chart"))
+    ui.spacer(row)
     return box
 
 
@@ -279,7 +293,7 @@ def main_panel(ui):
     area.append(ui.layout("QVBoxLayout", margins=(0, 0, 0, 0), spacing=0))
     ui.add(lay, area)
     strip = ui.widget("QFrame", "summary", frameShape="QFrame::NoFrame", role="summary")
-    row = ui.layout("QHBoxLayout", margins=(6, 4, 6, 6), spacing=6)
+    row = ui.layout("QHBoxLayout", margins=(6, 4, 6, 6), spacing=6, stretch=",".join(["1"] * 8))
     strip.append(row)
     for n in range(1, 9):
         tile = ui.widget("QFrame", f"main{n}Tile", frameShape="QFrame::StyledPanel", role="tile")
@@ -308,14 +322,14 @@ def make_main():
 # sensors (5)
 # ------------------------------------------------------------------------------------------------
 def connection_panel(ui):
-    p = ui.panel(1, "Connection Test", 460, 300)
+    p = ui.panel(1, "Connection Test", 460, 270)
     form = ui.layout("QGridLayout", margins=(12, 12, 12, 12), spacing=8)
     p.append(form)
     rows = [
         ("Sensor", display(ui, "comTarget", role="target")),
         ("Protocol", combo(ui, "comProtocol", PROTOCOLS)),
         ("COM port", spin(ui, "comPort", 1, 65535, prefix="COM ")),
-        ("Baud rate", combo(ui, "comBaudrate", BAUDRATES)),
+        ("Baud rate", combo(ui, "comBaudrate", BAUDRATES, current=1)),
         ("Server", combo(ui, "comAddress", [], editable=True)),
         ("TCP port", line_edit(ui, "comTcpPort", 31)),
     ]
@@ -333,7 +347,7 @@ def connection_panel(ui):
 
 
 def output_panel(ui):
-    p = ui.panel(2, "Output File", 620, 420)
+    p = ui.panel(2, "Output File", 600, 380)
     g = ui.layout("QGridLayout", margins=(12, 12, 12, 12), spacing=8)
     p.append(g)
     ui.add(g, ui.widget("QCheckBox", "outSaveData", text="Save data to file"), 0, 0, colspan=4)
@@ -364,7 +378,7 @@ def output_panel(ui):
 
 
 def product_panel(ui):
-    p = ui.panel(3, "Product Parameters", 560, 420)
+    p = ui.panel(3, "Product Parameters", 520, 400)
     g = ui.layout("QGridLayout", margins=(12, 12, 12, 12), spacing=6)
     p.append(g)
     r = 0
@@ -381,7 +395,7 @@ def product_panel(ui):
 
 
 def record_panel(ui):
-    p = ui.panel(4, "Record Mode", 420, 180)
+    p = ui.panel(4, "Record Mode", 440, 150)
     g = ui.layout("QGridLayout", margins=(12, 12, 12, 12), spacing=8)
     p.append(g)
     ui.add(g, label(ui, "Record mode", "recMode"), 0, 0)
@@ -395,7 +409,7 @@ def record_panel(ui):
 
 
 def sensor_panel(ui):
-    p = ui.panel(5, "Sensor Configuration", 1220, 420)
+    p = ui.panel(5, "Sensor Configuration", 1240, 320)
     g = ui.layout("QGridLayout", margins=(12, 12, 12, 12), spacing=6)
     p.append(g)
     heads = ["Enable", "Name", "Fixed\nset value", "Fixed\ntolerance", "Reset\nenabled", "Set value",

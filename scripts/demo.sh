@@ -1,4 +1,94 @@
 #!/usr/bin/env bash
-# The station's main job with simulated sensors. Until the windows are in place this is the
-# headless recorder's demo.
-exec bash "$(dirname "$0")/demo-headless.sh" "$@"
+# The station with simulated sensors: installs the dependencies (as root), builds, starts two TCP
+# and two serial sensors (pseudo-terminals) in the simulator, writes a start-up configuration for
+# them into the program directory and starts the station, ready for Run > Start. The simulator
+# stops when the station exits.
+#
+#   scripts/demo.sh                      the station's windows
+#   scripts/demo.sh --screenshots DIR    pictures of every window into DIR (two more TCP sensors on
+#                                        slots 5 and 6 so both display pages have live slots)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+pictures=""
+if [ "${1:-}" = "--screenshots" ]; then
+  pictures=$(realpath -m "${2:?--screenshots needs a directory}")
+fi
+
+if [ "$(id -u)" -eq 0 ] && [ "${VANTOREL_SKIP_INSTALL:-0}" != 1 ]; then
+  bash scripts/install-deps.sh
+fi
+[ "${VANTOREL_SKIP_BUILD:-0}" = 1 ] || bash scripts/build.sh
+
+bin=build/bin
+demo=build/demo
+rm -rf "$demo/output"
+mkdir -p "$demo/output"
+
+sensors=(
+  --tcp 0 --gf noise:5.0:0.3:1 --pp noise:1.2:0.2:4 --channels count --id "DEMO TCP SENSOR A"
+  --tcp 0 --gf ramp:4.2:0.05 --pp const:0.8 --channels count --id "DEMO TCP SENSOR B"
+  --pty --gf noise:12.0:0.6:2 --pp noise:2.0:0.3:5 --channels count --id "DEMO SERIAL SENSOR C"
+  --pty --gf noise:3.3:0.15:3 --pp const:0.4 --channels count --id "DEMO SERIAL SENSOR D"
+)
+mode=1   # continuous interval recording, one cycle a second
+if [ -n "$pictures" ]; then
+  mode=2
+  # Triggered recording at 20 replies a second fills the charts within the few seconds recorded.
+  sensors=(--rate 20 "${sensors[@]}")
+  sensors+=(--tcp 0 --gf noise:48.0:1.5:6 --id "DEMO TCP SENSOR E"
+            --tcp 0 --gf noise:20.0:0.4:7 --id "DEMO TCP SENSOR F")
+fi
+
+# The simulator prints one line per sensor once it is ready: "tcp 127.0.0.1:PORT" or "pty DEVICE".
+coproc SIM { exec "$bin/vantorel-sensorsim" --quiet "${sensors[@]}"; }
+sim_pid=$SIM_PID
+trap 'kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true' EXIT
+read -r -u "${SIM[0]}" _ tcp1
+read -r -u "${SIM[0]}" _ tcp2
+read -r -u "${SIM[0]}" _ pty1
+read -r -u "${SIM[0]}" _ pty2
+if [ -n "$pictures" ]; then
+  read -r -u "${SIM[0]}" _ tcp5
+  read -r -u "${SIM[0]}" _ tcp6
+fi
+
+# Serial sensors are reached by COM number; the program directory's map leads COM11/COM12 to them.
+printf '[COM Ports]\r\nCOM11 = "%s"\r\nCOM12 = "%s"\r\n\r\n' "$pty1" "$pty2" > "$bin/ComPorts.cfg"
+
+slot() {  # number name protocol comport ip port setvalue tolerance
+  printf '[Sensor %s]\r\nSensorname = "%s"\r\nSensor Enable = 1\r\nEnable Reset = 1\r\n' "$1" "$2"
+  printf 'Sensor Setvalue = %s\r\nSensor Tolerance = %s\r\n' "$7" "$8"
+  printf 'Communication Protocol = %s\r\nCommunication Port = %s\r\nBaudrate = 4\r\n' "$3" "$4"
+  printf 'IP Address = "%s"\r\nPort Number = "%s"\r\n\r\n' "$5" "$6"
+}
+{
+  slot 1 "Tank A" 1 1 "${tcp1%:*}" "${tcp1##*:}" 5.0 0.5
+  slot 2 "Tank B" 1 1 "${tcp2%:*}" "${tcp2##*:}" 5.0 0.5
+  slot 3 "Line C" 0 11 "" 10001 12.0 1.0
+  slot 4 "Line D" 0 12 "" 10001 3.3 0.1
+  if [ -n "$pictures" ]; then
+    slot 5 "Boiler E" 1 1 "${tcp5%:*}" "${tcp5##*:}" 48.0 2.5
+    slot 6 "Dryer F" 1 1 "${tcp6%:*}" "${tcp6##*:}" 20.0 1.0
+  fi
+  printf '[Product Parameters]\r\nEnable Parameter 1 = 1\r\nParameter 1 = "DEMO-7"\r\n'
+  printf 'Enable Parameter 2 = 1\r\nParameter 2 = "Line 3"\r\n\r\n'
+  printf '[Output File Configuration]\r\nSave data to file = 1\r\nOutput Directory = "%s"\r\n' "$root/$demo/output"
+  printf 'File Extension = "dat"\r\nFilename Automatically = 1\r\nEnable Product Parameter 1 = 1\r\n'
+  printf 'Save DATA6 to file = 1\r\nSave DATA7 to file = 1\r\nSave DATA8 to file = 1\r\nSave DATA9 to file = 1\r\n\r\n'
+  printf '[Record Mode Configuration]\r\nSelect data recording mode = %s\r\n' "$mode"
+  printf 'Select record time interval = 1\r\nSelect values to be recorded = 100\r\n\r\n'
+} > "$demo/hand-written.cfg"
+# The configuration tool writes the file in the station's own layout, every item in place.
+"$bin/vantorel-config" normalize "$demo/hand-written.cfg" "$bin/StartupFile.cfg"
+
+if [ -n "$pictures" ]; then
+  mkdir -p "$pictures"
+  QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$bin/vantorel" --screenshots "$pictures"
+  exit 0
+fi
+
+echo "Station started with 4 simulated sensors (slots 1-4). Choose Run > Start to record;" >&2
+echo "output files go to $demo/output. Close the window to end the demo." >&2
+"$bin/vantorel"

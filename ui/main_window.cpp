@@ -231,13 +231,14 @@ void StationWindow::RunMenu(int item) {
 
 void StationWindow::ViewMenu(int item) {
     switch (item) {
+        // The other page goes first: for a moment both shown would make the window grow to hold both.
         case kItemViewSensors1234:
-            m_panels.sens1234panel->show();
             m_panels.sens5678panel->hide();
+            m_panels.sens1234panel->show();
             break;
         case kItemViewSensors5678:
-            m_panels.sens5678panel->show();
             m_panels.sens1234panel->hide();
+            m_panels.sens5678panel->show();
             break;
         case kItemHideSensors:
             m_panels.sens5678panel->hide();

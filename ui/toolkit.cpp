@@ -78,6 +78,8 @@ class PopupFrame : public QDialog {
         : QDialog(owner), m_panel(panel), m_onClose(std::move(onClose)) {
         setWindowTitle(panel->windowTitle());
         setWindowModality(Qt::ApplicationModal);
+        // The panel's size in its resource is the size it was laid out for.
+        m_designed = panel->size();
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         panel->setParent(this);
@@ -85,6 +87,7 @@ class PopupFrame : public QDialog {
         panel->show();
     }
     [[nodiscard]] QWidget* Panel() const { return m_panel; }
+    [[nodiscard]] QSize Designed() const { return m_designed; }
     void RequestClose() {
         if (m_onClose) {
             m_onClose();
@@ -109,6 +112,7 @@ class PopupFrame : public QDialog {
 
   private:
     QWidget* m_panel;
+    QSize m_designed;
     std::function<void()> m_onClose;
     bool m_removing = false;
 };
@@ -275,6 +279,7 @@ bool IsMenuDimmed(const QAction* action) {
 void RegisterPopup(QWidget* panel, QWidget* owner, std::function<void()> onClose) {
     auto* frame = new PopupFrame(panel, owner, std::move(onClose));
     frame->adjustSize();
+    frame->resize(frame->size().expandedTo(frame->Designed()));
 }
 
 void InstallPopup(QWidget* panel) {

@@ -14,7 +14,7 @@ namespace vantorel::testing {
 namespace {
 
 class FileMenuTest : public StationFixture {
-protected:
+  protected:
     // Writes a configuration file through the configuration file module itself.
     void WriteConfig(const QString& path, const config::Configuration& cfg) {
         core::SharedState s;
@@ -75,7 +75,7 @@ TEST_F(FileMenuTest, OpenLoadsAndRefreshesANewNameGivesTheDefaults) {
     EXPECT_FALSE(ui::IsVisible(W().Slot(2).W().value));
     EXPECT_EQ(St().config.record.values, 1000);
 
-    answers.fileAnswers = {""};   // cancelled: nothing changes
+    answers.fileAnswers = {""};  // cancelled: nothing changes
     St().config.sensor[1].name = "Kept";
     Menu(ui::kMenuFile, ui::kItemOpen);
     EXPECT_EQ(St().config.sensor[1].name, "Kept");
@@ -86,17 +86,17 @@ TEST_F(FileMenuTest, SaveWritesTheChosenFileAndReportsAFailure) {
     ModalAnswerer answers;
     St().config = Sample();
     W().ShowConfiguration();
-    answers.fileAnswers = {Dir() + "/saved"};   // the extension is added
+    answers.fileAnswers = {Dir() + "/saved"};  // the extension is added
     Menu(ui::kMenuFile, ui::kItemSave);
     ASSERT_TRUE(QFile::exists(Dir() + "/saved.cfg"));
-    EXPECT_EQ(answers.seen.size(), 1u);   // the file dialog only
+    EXPECT_EQ(answers.seen.size(), 1u);  // the file dialog only
 
     core::SharedState s;
     config::Configuration back;
     s.file_name = (Dir() + "/saved.cfg").toStdString();
     config::LoadConfigurationFileFromDisk(s, back);
     EXPECT_EQ(back.sensor[2].name, "Tank B");
-    EXPECT_EQ(back.output.manualName, 1);   // as the panel shows it
+    EXPECT_EQ(back.output.manualName, 1);  // as the panel shows it
 
     answers.fileAnswers = {Dir() + "/no-such-dir/x.cfg"};
     Menu(ui::kMenuFile, ui::kItemSave);
