@@ -15,7 +15,7 @@
 namespace vantorel::testing {
 namespace {
 
-class ConnectionTestPanelTest : public StationFixture {
+class GuiConnectionTestPanelTest : public StationFixture {
   protected:
     void SetUp() override {
         StationFixture::SetUp();
@@ -36,7 +36,7 @@ class ConnectionTestPanelTest : public StationFixture {
     }
 };
 
-TEST_F(ConnectionTestPanelTest, ATestOverTcpShowsTheIdentificationAndClosesTheLink) {
+TEST_F(GuiConnectionTestPanelTest, ATestOverTcpShowsTheIdentificationAndClosesTheLink) {
     SimProcess sim({"--tcp", "0", "--id", "TANK SENSOR A", "--delay", "400"});
     ASSERT_TRUE(sim.ok()) << sim.errors().toStdString();
     W().Sensors().Row(2).enable->click();
@@ -67,7 +67,7 @@ TEST_F(ConnectionTestPanelTest, ATestOverTcpShowsTheIdentificationAndClosesTheLi
     EXPECT_TRUE(ui::IsVisible(W().Slot(3).W().ipAddress));
 }
 
-TEST_F(ConnectionTestPanelTest, ATestOverRs232LeavesThePortOpenAndASilentSensorTimesOut) {
+TEST_F(GuiConnectionTestPanelTest, ATestOverRs232LeavesThePortOpenAndASilentSensorTimesOut) {
     SimProcess sim({"--pty", "--id", "SERIAL SENSOR", "--delay", "400", "--pty", "--silent"});
     ASSERT_TRUE(sim.ok()) << sim.errors().toStdString();
     sensorlink::ComPortMap map;
@@ -93,7 +93,7 @@ TEST_F(ConnectionTestPanelTest, ATestOverRs232LeavesThePortOpenAndASilentSensorT
     EXPECT_EQ(St().config.sensor[1].baudRate, 1);
 }
 
-TEST_F(ConnectionTestPanelTest, RightClicksShowTheHelpTexts) {
+TEST_F(GuiConnectionTestPanelTest, RightClicksShowTheHelpTexts) {
     ModalAnswerer answers;
     struct Help {
         QWidget* control;
@@ -122,7 +122,7 @@ TEST_F(ConnectionTestPanelTest, RightClicksShowTheHelpTexts) {
     EXPECT_EQ(answers.seen.size(), std::size(helps));
 }
 
-TEST_F(ConnectionTestPanelTest, CommittedAddressesAreKeptInTheHistoryFile) {
+TEST_F(GuiConnectionTestPanelTest, CommittedAddressesAreKeptInTheHistoryFile) {
     ModalAnswerer answers;
     ChooseIndex(P().protocol, 1);
     for (const char* address : {"alpha", "beta", "gamma", "beta"}) {

@@ -13,7 +13,7 @@
 namespace vantorel::testing {
 namespace {
 
-class FileMenuTest : public StationFixture {
+class GuiFileMenuTest : public StationFixture {
   protected:
     // Writes a configuration file through the configuration file module itself.
     void WriteConfig(const QString& path, const config::Configuration& cfg) {
@@ -38,7 +38,7 @@ class FileMenuTest : public StationFixture {
     }
 };
 
-TEST_F(FileMenuTest, TheStartupFileIsOnThePanelsBeforeTheWindowShows) {
+TEST_F(GuiFileMenuTest, TheStartupFileIsOnThePanelsBeforeTheWindowShows) {
     WriteConfig(Dir() + "/StartupFile.cfg", Sample());
     ModalAnswerer answers;
     m_app = std::make_unique<ui::StationApp>(Dir());
@@ -59,7 +59,7 @@ TEST_F(FileMenuTest, TheStartupFileIsOnThePanelsBeforeTheWindowShows) {
     EXPECT_TRUE(answers.seen.empty());
 }
 
-TEST_F(FileMenuTest, OpenLoadsAndRefreshesANewNameGivesTheDefaults) {
+TEST_F(GuiFileMenuTest, OpenLoadsAndRefreshesANewNameGivesTheDefaults) {
     Load();
     ModalAnswerer answers;
     const QString file = Dir() + "/sample.cfg";
@@ -81,7 +81,7 @@ TEST_F(FileMenuTest, OpenLoadsAndRefreshesANewNameGivesTheDefaults) {
     EXPECT_EQ(St().config.sensor[1].name, "Kept");
 }
 
-TEST_F(FileMenuTest, SaveWritesTheChosenFileAndReportsAFailure) {
+TEST_F(GuiFileMenuTest, SaveWritesTheChosenFileAndReportsAFailure) {
     Load();
     ModalAnswerer answers;
     St().config = Sample();
@@ -105,7 +105,7 @@ TEST_F(FileMenuTest, SaveWritesTheChosenFileAndReportsAFailure) {
     EXPECT_NE(answers.seen[2].text.find("could not be saved"), std::string::npos);
 }
 
-TEST_F(FileMenuTest, SaveAsStartupFileAlwaysWritesTheProgramDirectory) {
+TEST_F(GuiFileMenuTest, SaveAsStartupFileAlwaysWritesTheProgramDirectory) {
     Load();
     ModalAnswerer answers;
     WriteConfig(Dir() + "/StartupFile.cfg", config::Configuration());

@@ -13,9 +13,9 @@
 namespace vantorel::testing {
 namespace {
 
-using LiveDisplayTest = StationFixture;
+using GuiLiveDisplayTest = StationFixture;
 
-TEST_F(LiveDisplayTest, AReplyShowsItsNumbersAndColoursAtOnce) {
+TEST_F(GuiLiveDisplayTest, AReplyShowsItsNumbersAndColoursAtOnce) {
     Load();
     W().Sensors().Row(2).enable->click();
     std::array<double, core::kChartHistory> chart{};
@@ -63,7 +63,7 @@ TEST_F(LiveDisplayTest, AReplyShowsItsNumbersAndColoursAtOnce) {
     EXPECT_EQ(W().Slot(1).W().value->text(), "0.00");  // other slots untouched
 }
 
-TEST_F(LiveDisplayTest, TheChartRedrawsOnATimerNotOncePerReply) {
+TEST_F(GuiLiveDisplayTest, TheChartRedrawsOnATimerNotOncePerReply) {
     Load();
     W().Sensors().Row(1).enable->click();
     ui::StripChart* chart = W().Slot(1).W().chart;
@@ -85,7 +85,7 @@ TEST_F(LiveDisplayTest, TheChartRedrawsOnATimerNotOncePerReply) {
     EXPECT_DOUBLE_EQ(chart->graph(0)->data()->at(999)->value, 499.0);
 }
 
-TEST_F(LiveDisplayTest, NoDataIndicatorsAndStatus) {
+TEST_F(GuiLiveDisplayTest, NoDataIndicatorsAndStatus) {
     Load();
     W().Sensors().Row(4).enable->click();
     W().ShowNoData(4, true);
@@ -97,7 +97,7 @@ TEST_F(LiveDisplayTest, NoDataIndicatorsAndStatus) {
     EXPECT_FALSE(ui::IsVisible(W().Slot(4).W().mainNoData));
 }
 
-TEST_F(LiveDisplayTest, ResetZeroesTheSlotAndColoursItGreen) {
+TEST_F(GuiLiveDisplayTest, ResetZeroesTheSlotAndColoursItGreen) {
     Load();
     St().config.sensor[3].enable = 1;
     St().config.sensor[3].resetEnable = 1;

@@ -6,10 +6,10 @@
 
 namespace {
 
-// The offscreen platform notes on every new window that it cannot pass size hints on; that is noise.
+// The offscreen platform notes for every new window what it cannot do (size hints, raising): noise.
 QtMessageHandler g_defaultHandler = nullptr;
 void FilterNoise(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (message.contains(QLatin1String("propagateSizeHints"))) {
+    if (message.startsWith(QLatin1String("This plugin does not support"))) {
         return;
     }
     g_defaultHandler(type, context, message);

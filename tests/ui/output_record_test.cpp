@@ -12,9 +12,9 @@
 namespace vantorel::testing {
 namespace {
 
-using PanelsTest = StationFixture;
+using GuiPanelsTest = StationFixture;
 
-TEST_F(PanelsTest, AfterALoadTheAutomaticCheckBoxDecidesTheNamingPair) {
+TEST_F(GuiPanelsTest, AfterALoadTheAutomaticCheckBoxDecidesTheNamingPair) {
     Load();
     ui::OutputPanel& out = W().Output();
     struct Case {
@@ -36,7 +36,7 @@ TEST_F(PanelsTest, AfterALoadTheAutomaticCheckBoxDecidesTheNamingPair) {
     }
 }
 
-TEST_F(PanelsTest, TheNamingCheckBoxesAreAPairAndSavingHidesTheFields) {
+TEST_F(GuiPanelsTest, TheNamingCheckBoxesAreAPairAndSavingHidesTheFields) {
     Load();
     ui::OutputPanel& out = W().Output();
     out.saveData->click();
@@ -66,7 +66,7 @@ TEST_F(PanelsTest, TheNamingCheckBoxesAreAPairAndSavingHidesTheFields) {
     EXPECT_TRUE(ui::IsVisible(out.ParamInName(10)));
 }
 
-TEST_F(PanelsTest, ADisabledParameterCannotBePartOfTheFileName) {
+TEST_F(GuiPanelsTest, ADisabledParameterCannotBePartOfTheFileName) {
     Load();
     St().config.product.enable[4] = 1;
     St().config.output.paramInName[4] = 1;
@@ -87,7 +87,7 @@ TEST_F(PanelsTest, ADisabledParameterCannotBePartOfTheFileName) {
     EXPECT_FALSE(inName->isChecked());
 }
 
-TEST_F(PanelsTest, AParameterWithAForbiddenSignIsAnsweredAndKept) {
+TEST_F(GuiPanelsTest, AParameterWithAForbiddenSignIsAnsweredAndKept) {
     Load();
     ModalAnswerer answers;
     W().Product().enable[2]->click();
@@ -100,7 +100,7 @@ TEST_F(PanelsTest, AParameterWithAForbiddenSignIsAnsweredAndKept) {
     EXPECT_EQ(St().config.product.text[2], "Lot 7");
 }
 
-TEST_F(PanelsTest, TheDirectoryChoiceFillsTheFieldAndCancelKeepsIt) {
+TEST_F(GuiPanelsTest, TheDirectoryChoiceFillsTheFieldAndCancelKeepsIt) {
     Load();
     W().Output().saveData->click();
     ModalAnswerer answers;
@@ -114,7 +114,7 @@ TEST_F(PanelsTest, TheDirectoryChoiceFillsTheFieldAndCancelKeepsIt) {
     EXPECT_EQ(W().Output().directory->text(), QDir::toNativeSeparators(Dir()));
 }
 
-TEST_F(PanelsTest, TheRecordModeShowsTheFieldsItUses) {
+TEST_F(GuiPanelsTest, TheRecordModeShowsTheFieldsItUses) {
     Load();
     ui::RecordPanel& rec = W().Record();
     struct Case {

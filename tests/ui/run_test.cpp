@@ -17,7 +17,7 @@
 namespace vantorel::testing {
 namespace {
 
-class RunTest : public StationFixture {
+class GuiRunTest : public StationFixture {
   protected:
     void SetUp() override {
         StationFixture::SetUp();
@@ -82,7 +82,7 @@ QStringList DataLines(const QString& path) {
     return lines;
 }
 
-TEST_F(RunTest, ACountedRunOfTwoSlotsShowsJudgesAndRecords) {
+TEST_F(GuiRunTest, ACountedRunOfTwoSlotsShowsJudgesAndRecords) {
     SimProcess sim({"--tcp", "0", "--gf", "const:5.0", "--channels", "7", "--pty", "--gf", "const:9.0"});
     ASSERT_TRUE(sim.ok()) << sim.errors().toStdString();
     Load();
@@ -104,6 +104,7 @@ TEST_F(RunTest, ACountedRunOfTwoSlotsShowsJudgesAndRecords) {
     for (const auto& s : answers.seen) {
         ADD_FAILURE() << "unexpected pop-up: " << s.title << ": " << s.text;
     }
+    answers.seen.clear();
     EXPECT_TRUE(during.start);
     EXPECT_FALSE(during.pause);
     EXPECT_TRUE(during.cont);
@@ -150,9 +151,19 @@ TEST_F(RunTest, ACountedRunOfTwoSlotsShowsJudgesAndRecords) {
     ASSERT_EQ(linesB.size(), 3);
     EXPECT_TRUE(linesA[0].contains("\t5.000000\t7")) << linesA[0].toStdString();
     EXPECT_TRUE(linesB[2].contains("\t9.000000\t")) << linesB[2].toStdString();
+
+    // A counted run leaves its TCP conversation open; closing the product parameter panel ends it,
+    // closing another configuration panel does not.
+    EXPECT_EQ(St().s().link[1].tcpcon, 1);
+    Menu(ui::kMenuConfigure, ui::kItemOutputFile);
+    ui::ClosePopup(W().GetPanels().outputpathconfpanel);
+    EXPECT_EQ(St().s().link[1].tcpcon, 1);
+    Menu(ui::kMenuConfigure, ui::kItemProductParameters);
+    ui::ClosePopup(W().GetPanels().prodparaconfpanel);
+    EXPECT_EQ(St().s().link[1].tcpcon, 0);
 }
 
-TEST_F(RunTest, ClosingTheMainWindowDuringAPausedRunEndsTheProgram) {
+TEST_F(GuiRunTest, ClosingTheMainWindowDuringAPausedRunEndsTheProgram) {
     SimProcess sim({"--tcp", "0", "--pty"});
     ASSERT_TRUE(sim.ok()) << sim.errors().toStdString();
     Load();

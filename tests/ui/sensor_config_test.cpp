@@ -15,7 +15,7 @@
 namespace vantorel::testing {
 namespace {
 
-using SensorConfigTest = StationFixture;
+using GuiSensorConfigTest = StationFixture;
 
 // Every control that shows or hides with slot 3, with where it should be when the slot is enabled
 // over RS-232 (serial) or over TCP/IP (tcp).
@@ -58,7 +58,7 @@ std::vector<Expectation> SlotControls(ui::StationWindow& w, int n) {
     };
 }
 
-TEST_F(SensorConfigTest, DisablingAndEnablingSlot3ShowsItsControls) {
+TEST_F(GuiSensorConfigTest, DisablingAndEnablingSlot3ShowsItsControls) {
     Load();
     for (const int protocol : {0, 1, 7}) {
         SCOPED_TRACE(protocol);
@@ -92,7 +92,7 @@ TEST_F(SensorConfigTest, DisablingAndEnablingSlot3ShowsItsControls) {
     }
 }
 
-TEST_F(SensorConfigTest, CaptionsHideWithTheirControls) {
+TEST_F(GuiSensorConfigTest, CaptionsHideWithTheirControls) {
     Load();
     const ui::SlotWidgets& d = W().Slot(1).W();
     auto captionOf = [&](QWidget* control) -> QLabel* {
@@ -109,7 +109,7 @@ TEST_F(SensorConfigTest, CaptionsHideWithTheirControls) {
     EXPECT_TRUE(ui::IsVisible(captionOf(d.mean)));
 }
 
-TEST_F(SensorConfigTest, ANameWithAForbiddenSignIsRefusedOthersReachEveryDisplay) {
+TEST_F(GuiSensorConfigTest, ANameWithAForbiddenSignIsRefusedOthersReachEveryDisplay) {
     Load();
     ModalAnswerer answers;
     St().config.sensor[1].enable = 1;
@@ -138,7 +138,7 @@ TEST_F(SensorConfigTest, ANameWithAForbiddenSignIsRefusedOthersReachEveryDisplay
     EXPECT_EQ(St().config.sensor[2].name.size(), 99u);
 }
 
-TEST_F(SensorConfigTest, FixedSetValueAndToleranceDecideWhereTheyAreChanged) {
+TEST_F(GuiSensorConfigTest, FixedSetValueAndToleranceDecideWhereTheyAreChanged) {
     Load();
     St().config.sensor[1].enable = 1;
     St().config.sensor[1].setValue = 5.0;
@@ -174,7 +174,7 @@ TEST_F(SensorConfigTest, FixedSetValueAndToleranceDecideWhereTheyAreChanged) {
     EXPECT_DOUBLE_EQ(St().config.sensor[1].setValue, 6.25);
 }
 
-TEST_F(SensorConfigTest, ResetButtonsAreDimmedUnlessResetIsEnabled) {
+TEST_F(GuiSensorConfigTest, ResetButtonsAreDimmedUnlessResetIsEnabled) {
     Load();
     for (int n = 1; n <= 8; ++n) {
         EXPECT_TRUE(ui::IsDimmed(W().Slot(n).W().reset));
@@ -184,7 +184,7 @@ TEST_F(SensorConfigTest, ResetButtonsAreDimmedUnlessResetIsEnabled) {
     EXPECT_TRUE(ui::IsDimmed(W().Slot(5).W().reset));
 }
 
-TEST_F(SensorConfigTest, LinkDisplaysFollowTheConfigurationAndWorkingSetEndsAtSlot8) {
+TEST_F(GuiSensorConfigTest, LinkDisplaysFollowTheConfigurationAndWorkingSetEndsAtSlot8) {
     Load();
     St().config.sensor[2].enable = 1;
     St().config.sensor[2].protocol = 1;

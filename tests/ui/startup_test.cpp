@@ -20,9 +20,13 @@ struct BrokenResource {
     std::function<void(const QString& dir)> damage;
 };
 
-class BrokenResourceTest : public ::testing::TestWithParam<BrokenResource> {};
+void PrintTo(const BrokenResource& r, std::ostream* os) {
+    *os << r.name;
+}
 
-TEST_P(BrokenResourceTest, EndsWithMinusOneAndNoWindow) {
+class GuiBrokenResourceTest : public ::testing::TestWithParam<BrokenResource> {};
+
+TEST_P(GuiBrokenResourceTest, EndsWithMinusOneAndNoWindow) {
     QTemporaryDir dir;
     CopyResources(dir.path());
     GetParam().damage(dir.path());
@@ -44,7 +48,7 @@ void Rewrite(const QString& path, const std::function<QByteArray(QByteArray)>& c
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Resources, BrokenResourceTest,
+    Resources, GuiBrokenResourceTest,
     ::testing::Values(BrokenResource{"MainFileMissing",
                                      [](const QString& d) { QFile::remove(d + "/VantorelV46.ui"); }},
                       BrokenResource{"PasswordFileMissing",
@@ -68,9 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
                                      }}),
     [](const ::testing::TestParamInfo<BrokenResource>& info) { return std::string(info.param.name); });
 
-using StartupTest = StationFixture;
+using GuiStartupTest = StationFixture;
 
-TEST_F(StartupTest, WithoutStartupFileTheDefaultsShowAndNoMessage) {
+TEST_F(GuiStartupTest, WithoutStartupFileTheDefaultsShowAndNoMessage) {
     ModalAnswerer answers;
     Load();
     for (int n = 1; n <= 8; ++n) {
@@ -96,7 +100,14 @@ TEST_F(StartupTest, WithoutStartupFileTheDefaultsShowAndNoMessage) {
     EXPECT_TRUE(answers.seen.empty());
 }
 
-TEST_F(StartupTest, ViewMenuShowsOnePageOrNone) {
+TEST_F(GuiStartupTest, ClosingTheMainWindowEndsTheProgram) {
+    Load();
+    QTimer::singleShot(0, &W(), [this] { W().close(); });
+    EXPECT_EQ(App().Run(), 0);
+    EXPECT_FALSE(W().isVisible());
+}
+
+TEST_F(GuiStartupTest, ViewMenuShowsOnePageOrNone) {
     Load();
     QWidget* page1 = W().GetPanels().sens1234panel;
     QWidget* page2 = W().GetPanels().sens5678panel;
@@ -116,7 +127,7 @@ TEST_F(StartupTest, ViewMenuShowsOnePageOrNone) {
     EXPECT_FALSE(page1->isVisible());
 }
 
-TEST_F(StartupTest, ClosingAConfigurationPanelRemindsAndRemovesEveryPopup) {
+TEST_F(GuiStartupTest, ClosingAConfigurationPanelRemindsAndRemovesEveryPopup) {
     Load();
     ModalAnswerer answers;
     const ui::Panels& p = W().GetPanels();
@@ -151,7 +162,7 @@ TEST_F(StartupTest, ClosingAConfigurationPanelRemindsAndRemovesEveryPopup) {
     EXPECT_EQ(answers.seen.size(), 2u);
 }
 
-TEST_F(StartupTest, PasswordAndPrintItemsSayTheyAreNotAvailable) {
+TEST_F(GuiStartupTest, PasswordAndPrintItemsSayTheyAreNotAvailable) {
     Load();
     ModalAnswerer answers;
     Menu(ui::kMenuPassword, ui::kItemLock);
