@@ -265,13 +265,14 @@ TEST_F(RunTest, PauseInTriggeredRecordingKeepsOneSerialFrameOfTheBacklog) {
     SerialSlot(1, sim.device(0), "Line");
     st.config.record.mode = 2;
     std::size_t shownAtPause = 0;
+    std::size_t shownAtContinue = 0;
     double continuedAt = 0.0;
     QTimer::singleShot(500, [&] {
         run.Pause();
         shownAtPause = view.sequence[1].size();
     });
     QTimer::singleShot(1700, [&] {
-        EXPECT_EQ(view.sequence[1].size(), shownAtPause) << "nothing is read while paused";
+        shownAtContinue = view.sequence[1].size();
         continuedAt = core::Timer();
         run.Continue();
     });
@@ -279,14 +280,16 @@ TEST_F(RunTest, PauseInTriggeredRecordingKeepsOneSerialFrameOfTheBacklog) {
 
     EXPECT_EQ(Run(), recording::StartOutcome::Ran);
 
+    // The pass under way when Pause came may still take a frame; then nothing is read.
+    EXPECT_LE(shownAtContinue - shownAtPause, 1u);
     const std::vector<int>& seq = view.sequence[1];
-    ASSERT_GT(seq.size(), shownAtPause + 2);
-    // About 60 frames were sent during the pause. The first pass after Continue takes one of them
-    // and discards the rest, so the next frame shown is a new one, far ahead.
-    const int first = seq[shownAtPause];
-    const int second = seq[shownAtPause + 1];
+    ASSERT_GT(seq.size(), shownAtContinue + 2);
+    // About 60 frames were sent during the pause. The first pass after Continue takes the oldest of
+    // them and discards the rest, so the next frame shown is a new one, far ahead.
+    const int first = seq[shownAtContinue];
+    const int second = seq[shownAtContinue + 1];
     EXPECT_GE(second - first, 20);
-    EXPECT_LT(view.liveAt[1][shownAtPause] - continuedAt, 0.2);
+    EXPECT_LT(view.liveAt[1][shownAtContinue] - continuedAt, 0.2);
 }
 
 TEST_F(RunTest, ForbiddenSignInAFixedParameterContactsNoSensor) {
