@@ -62,28 +62,14 @@ class RunTest : public ::testing::Test {
     }
 
     void TcpSlot(int n, int port, const std::string& name) {
-        config::SensorConfig& c = st.config.sensor[n];
-        c.enable = 1;
-        c.name = name;
-        c.protocol = 1;
-        c.ipAddress = "127.0.0.1";
-        c.portNumber = std::to_string(port);
-        c.setValue = 5.0;
-        c.tolerance = 1.0;
+        st.config.sensor[n] = vantorel::testing::SimTcpSensor(port, name, 5.0, 1.0);
     }
 
     void SerialSlot(int n, const std::string& device, const std::string& name) {
         const int comPort = 10 + n;
         m_ports.Set(comPort, device);
         st.serial.SetPortMap(m_ports);
-        config::SensorConfig& c = st.config.sensor[n];
-        c.enable = 1;
-        c.name = name;
-        c.protocol = 0;
-        c.comPort = static_cast<uint16_t>(comPort);
-        c.baudRate = 4;
-        c.setValue = 5.0;
-        c.tolerance = 1.0;
+        st.config.sensor[n] = vantorel::testing::SimSerialSensor(comPort, name, 5.0, 1.0);
     }
 
     recording::StartOutcome Run() {
