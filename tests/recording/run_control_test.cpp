@@ -140,7 +140,8 @@ TEST_F(RunTest, SlotThatDoesNotAnswerIsDroppedOnYesAndEndsTheStartOnNo) {
 }
 
 TEST_F(RunTest, CountedRunSendsThreeCommandsAndReadsThreeTimes) {
-    SimProcess sim({"--tcp", "0", "--pty", "--channels", "count", "--extra-data", "14", "--quiet"});
+    // Both sensors send 50 bytes a reply: 36 of the frame and 14 more.
+    SimProcess sim({"--channels", "count", "--extra-data", "14", "--quiet", "--tcp", "0", "--pty"});
     ASSERT_TRUE(sim.ok()) << sim.errors().toStdString();
     TcpSlot(1, sim.tcpPort(0), "Net");
     SerialSlot(3, sim.device(1), "Line");
@@ -152,7 +153,7 @@ TEST_F(RunTest, CountedRunSendsThreeCommandsAndReadsThreeTimes) {
     for (int slot : {1, 3}) {
         SCOPED_TRACE(slot);
         // Each reply carries its sequence number: three replies, one per command, none skipped.
-        // The serial sensor sends 50 bytes a reply; exactly the first 36 are decoded.
+        // Exactly the first 36 bytes of each are decoded; the rest never shifts a later reply.
         EXPECT_EQ(view.sequence[slot], (std::vector<int>{0, 1, 2}));
         EXPECT_EQ(view.liveCount[slot], 3);
         EXPECT_DOUBLE_EQ(view.lastLive[slot].value, 5.0);
