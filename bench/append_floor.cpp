@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) {
         if (!line.empty()) {
-            lines.push_back(line + "\n");   // getline keeps the CR; the LF goes back on
+            lines.push_back(line + "\n");  // getline keeps the CR; the LF goes back on
         }
     }
     if (lines.empty()) {

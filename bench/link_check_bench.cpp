@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QString>
 
+#include "bench/null_view.h"
 #include "core/shared_state.h"
 #include "core/station.h"
 #include "sensorlink/link_check.h"
@@ -17,21 +18,7 @@ using namespace vantorel;
 
 namespace {
 
-class NullView : public core::StationView {
-  public:
-    void ShowSlotStatus(int, const std::string&) override {}
-    void ShowNoData(int, bool) override {}
-    void ShowTestReply(const std::string&) override {}
-    void ShowLive(int, const core::LiveDisplay&) override {}
-    void ShowChartCleared(int, const std::array<double, core::kChartHistory>&) override {}
-    void ShowRunStatus(const core::RunStatus&) override {}
-    void SetWaitCursor(bool) override {}
-    void Message(const std::string&, const std::string&) override {}
-    bool Confirm(const std::string&, const std::string&) override { return false; }
-    std::string Prompt(const std::string&, const std::string&, int) override { return {}; }
-    core::FileChoice SelectFile(const core::FileSelectRequest&) override { return {}; }
-    core::DirChoice SelectDirectory(const std::string&, const std::string&) override { return {}; }
-};
+using bench::NullView;
 
 // Starts a silent simulated sensor and returns its line ("tcp 127.0.0.1:PORT" or "pty DEVICE").
 QString StartSilentSensor(QProcess& sim, const QString& kind) {

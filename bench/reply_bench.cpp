@@ -13,6 +13,7 @@
 #include <new>
 #include <string>
 
+#include "bench/null_view.h"
 #include "core/station.h"
 #include "recording/live_eval.h"
 #include "recording/output_files.h"
@@ -57,22 +58,7 @@ namespace {
 
 using namespace vantorel;
 
-// Shows nothing; keeps what it is given from being optimised away.
-class NullView : public core::StationView {
-  public:
-    void ShowSlotStatus(int, const std::string&) override {}
-    void ShowNoData(int, bool) override {}
-    void ShowTestReply(const std::string&) override {}
-    void ShowLive(int, const core::LiveDisplay& d) override { benchmark::DoNotOptimize(d.deviation); }
-    void ShowChartCleared(int, const std::array<double, core::kChartHistory>&) override {}
-    void ShowRunStatus(const core::RunStatus&) override {}
-    void SetWaitCursor(bool) override {}
-    void Message(const std::string&, const std::string&) override {}
-    bool Confirm(const std::string&, const std::string&) override { return true; }
-    std::string Prompt(const std::string&, const std::string&, int) override { return {}; }
-    core::FileChoice SelectFile(const core::FileSelectRequest&) override { return {}; }
-    core::DirChoice SelectDirectory(const std::string&, const std::string&) override { return {}; }
-};
+using bench::NullView;
 
 std::string BenchDirectory() {
     static const std::string dir = [] {

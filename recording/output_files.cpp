@@ -378,31 +378,33 @@ void WriteDataToFile(core::Station& st, int slot) {
     const core::MeasurementRecord& r = s.record;
     const uint16_t integers[kColumnCount + 1] = {
         0, r.dataChRef, r.dataChDir, r.dataChDif, r.dataNorm, r.dataInt, 0, 0, r.dataVec, r.dataTemp};
-    // A stack buffer: a line costs no allocation. 20 bytes of date and time, and at most
-    // 309 digits, a point, six decimals and a tab for the largest double.
-    char piece[328];
-    bool written = Put(fd, piece, FormatDateTime(piece));
-    for (int k = 1; k <= kColumnCount && written; ++k) {
+    // The whole line is built in a stack buffer and written with one call: a line costs no
+    // allocation, and it is in the file whole or not at all. 20 bytes of date and time, nine
+    // columns of at most 309 digits, a point, six decimals and a tab each (GF and PP are at most
+    // 6553.5, integers at most five digits), and CR LF.
+    char line[kColumnCount * 320 + 32];
+    char* const end = line + sizeof(line);
+    char* p = line + FormatDateTime(line);
+    for (int k = 1; k <= kColumnCount; ++k) {
         if (s.saveDataColumn[k] != 1) {
             continue;
         }
-        char* const end = piece + sizeof(piece);
         std::to_chars_result res{};
         if (k == 6 || k == 7) {
             const double value = k == 6 ? r.dataGfDouble : r.dataPPDouble;
             // to_chars, unlike "%f", does not take the decimal point from the locale.
-            res = std::to_chars(piece, end - 1, value, std::chars_format::fixed, 6);
+            res = std::to_chars(p, end - 3, value, std::chars_format::fixed, 6);
         } else {
-            res = std::to_chars(piece, end - 1, integers[k]);
+            res = std::to_chars(p, end - 3, integers[k]);
         }
-        char* p = res.ptr;
+        p = res.ptr;
         if (k != kColumnCount) {
             *p++ = '\t';
         }
-        written = Put(fd, piece, static_cast<std::size_t>(p - piece));
     }
-    // The line is ended even after a failed piece, so the next line starts on a line of its own.
-    written = Put(fd, "\r\n", 2) && written;
+    *p++ = '\r';
+    *p++ = '\n';
+    const bool written = Put(fd, line, static_cast<std::size_t>(p - line));
     CloseFile(fd);
     if (!written) {
         ++sl.lostLines;

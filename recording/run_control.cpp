@@ -118,6 +118,14 @@ StartOutcome RunControl::Prepare() {
     return StartOutcome::Ran;
 }
 
+void RunControl::ReadEnabledSlots() {
+    for (int n = 1; n <= core::kSlotCount; ++n) {
+        if (m_st.s().slot[n].enableSensor == 1) {
+            sensorlink::ReadDataFromSensor(m_st, n);
+        }
+    }
+}
+
 void RunControl::StartIntervalRecording() {
     core::SharedState& s = m_st.s();
     s.anzRecValues = 0;
@@ -129,11 +137,7 @@ void RunControl::StartIntervalRecording() {
         s.recstart = core::Timer();
         sensorlink::WriteOrderToSensors(m_st);
         sensorlink::SlowDown(m_st);
-        for (int n = 1; n <= core::kSlotCount; ++n) {
-            if (s.slot[n].enableSensor == 1) {
-                sensorlink::ReadDataFromSensor(m_st, n);
-            }
-        }
+        ReadEnabledSlots();
         s.anzRecValues = static_cast<uint16_t>(s.anzRecValues + 1);
         if (s.recordMode == kCountedMode && s.anzRecValues == s.recordValues) {
             s.recordPoll = 0;
@@ -152,11 +156,7 @@ void RunControl::StartTriggeredRecording() {
     sensorlink::WriteOrderToSensors(m_st);
     Publish(s.recordPause == 1 ? core::RunState::Paused : core::RunState::Running);
     while (s.recordPoll == 1) {
-        for (int n = 1; n <= core::kSlotCount; ++n) {
-            if (s.slot[n].enableSensor == 1) {
-                sensorlink::ReadDataFromSensor(m_st, n);
-            }
-        }
+        ReadEnabledSlots();
         core::WaitUntil(std::numeric_limits<double>::infinity(),
                         [&] { return s.recordPause != 1 || s.recordPoll == 0; });
         // Events get their turn once per pass; when no reply is complete yet, the loop sleeps until

@@ -36,6 +36,8 @@ class RunControl {
     StartOutcome Prepare();
     void StartIntervalRecording();
     void StartTriggeredRecording();
+    // Slots 1..8 in order, each only while it is enabled.
+    void ReadEnabledSlots();
     void Publish(core::RunState state);
 
     core::Station& m_st;

@@ -39,6 +39,8 @@ const char* TcpErrorText(int code) {
 
 namespace {
 
+constexpr qint64 kReadBufferBytes = 64 * 1024;
+
 int ConnectErrorCode(QAbstractSocket::SocketError error) {
     switch (error) {
         case QAbstractSocket::ConnectionRefusedError:
@@ -91,6 +93,10 @@ int TcpClients::ConnectToTCPServer(int* handle, int port, const std::string& add
         socket->deleteLater();
         return code;
     }
+    // A sensor may send faster than the station takes its frames. What the socket holds is bounded;
+    // beyond that the bytes wait in the operating system and TCP slows the sensor down, instead of
+    // the station's memory growing without end.
+    socket->setReadBufferSize(kReadBufferBytes);
     const int h = m_nextHandle++;
     m_sockets[h] = socket;
     *handle = h;

@@ -51,14 +51,7 @@ class RecorderTest : public ::testing::Test {
     }
 
     void TcpSlot(int n, int port, const std::string& name) {
-        config::SensorConfig& c = cfg.sensor[n];
-        c.enable = 1;
-        c.name = name;
-        c.protocol = 1;
-        c.ipAddress = "127.0.0.1";
-        c.portNumber = std::to_string(port);
-        c.setValue = 5.0;
-        c.tolerance = 0.5;
+        cfg.sensor[n] = vantorel::testing::SimTcpSensor(port, name, 5.0, 0.5);
     }
 
     QString Save() {

@@ -62,28 +62,14 @@ class RunTest : public ::testing::Test {
     }
 
     void TcpSlot(int n, int port, const std::string& name) {
-        config::SensorConfig& c = st.config.sensor[n];
-        c.enable = 1;
-        c.name = name;
-        c.protocol = 1;
-        c.ipAddress = "127.0.0.1";
-        c.portNumber = std::to_string(port);
-        c.setValue = 5.0;
-        c.tolerance = 1.0;
+        st.config.sensor[n] = vantorel::testing::SimTcpSensor(port, name, 5.0, 1.0);
     }
 
     void SerialSlot(int n, const std::string& device, const std::string& name) {
         const int comPort = 10 + n;
         m_ports.Set(comPort, device);
         st.serial.SetPortMap(m_ports);
-        config::SensorConfig& c = st.config.sensor[n];
-        c.enable = 1;
-        c.name = name;
-        c.protocol = 0;
-        c.comPort = static_cast<uint16_t>(comPort);
-        c.baudRate = 4;
-        c.setValue = 5.0;
-        c.tolerance = 1.0;
+        st.config.sensor[n] = vantorel::testing::SimSerialSensor(comPort, name, 5.0, 1.0);
     }
 
     recording::StartOutcome Run() {
@@ -154,7 +140,8 @@ TEST_F(RunTest, SlotThatDoesNotAnswerIsDroppedOnYesAndEndsTheStartOnNo) {
 }
 
 TEST_F(RunTest, CountedRunSendsThreeCommandsAndReadsThreeTimes) {
-    SimProcess sim({"--tcp", "0", "--pty", "--channels", "count", "--extra-data", "14", "--quiet"});
+    // Both sensors send 50 bytes a reply: 36 of the frame and 14 more.
+    SimProcess sim({"--channels", "count", "--extra-data", "14", "--quiet", "--tcp", "0", "--pty"});
     ASSERT_TRUE(sim.ok()) << sim.errors().toStdString();
     TcpSlot(1, sim.tcpPort(0), "Net");
     SerialSlot(3, sim.device(1), "Line");
@@ -166,7 +153,7 @@ TEST_F(RunTest, CountedRunSendsThreeCommandsAndReadsThreeTimes) {
     for (int slot : {1, 3}) {
         SCOPED_TRACE(slot);
         // Each reply carries its sequence number: three replies, one per command, none skipped.
-        // The serial sensor sends 50 bytes a reply; exactly the first 36 are decoded.
+        // Exactly the first 36 bytes of each are decoded; the rest never shifts a later reply.
         EXPECT_EQ(view.sequence[slot], (std::vector<int>{0, 1, 2}));
         EXPECT_EQ(view.liveCount[slot], 3);
         EXPECT_DOUBLE_EQ(view.lastLive[slot].value, 5.0);
@@ -265,13 +252,14 @@ TEST_F(RunTest, PauseInTriggeredRecordingKeepsOneSerialFrameOfTheBacklog) {
     SerialSlot(1, sim.device(0), "Line");
     st.config.record.mode = 2;
     std::size_t shownAtPause = 0;
+    std::size_t shownAtContinue = 0;
     double continuedAt = 0.0;
     QTimer::singleShot(500, [&] {
         run.Pause();
         shownAtPause = view.sequence[1].size();
     });
     QTimer::singleShot(1700, [&] {
-        EXPECT_EQ(view.sequence[1].size(), shownAtPause) << "nothing is read while paused";
+        shownAtContinue = view.sequence[1].size();
         continuedAt = core::Timer();
         run.Continue();
     });
@@ -279,14 +267,16 @@ TEST_F(RunTest, PauseInTriggeredRecordingKeepsOneSerialFrameOfTheBacklog) {
 
     EXPECT_EQ(Run(), recording::StartOutcome::Ran);
 
+    // The pass under way when Pause came may still take a frame; then nothing is read.
+    EXPECT_LE(shownAtContinue - shownAtPause, 1u);
     const std::vector<int>& seq = view.sequence[1];
-    ASSERT_GT(seq.size(), shownAtPause + 2);
-    // About 60 frames were sent during the pause. The first pass after Continue takes one of them
-    // and discards the rest, so the next frame shown is a new one, far ahead.
-    const int first = seq[shownAtPause];
-    const int second = seq[shownAtPause + 1];
+    ASSERT_GT(seq.size(), shownAtContinue + 2);
+    // About 60 frames were sent during the pause. The first pass after Continue takes the oldest of
+    // them and discards the rest, so the next frame shown is a new one, far ahead.
+    const int first = seq[shownAtContinue];
+    const int second = seq[shownAtContinue + 1];
     EXPECT_GE(second - first, 20);
-    EXPECT_LT(view.liveAt[1][shownAtPause] - continuedAt, 0.2);
+    EXPECT_LT(view.liveAt[1][shownAtContinue] - continuedAt, 0.2);
 }
 
 TEST_F(RunTest, ForbiddenSignInAFixedParameterContactsNoSensor) {

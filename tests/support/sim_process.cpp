@@ -12,6 +12,31 @@ QString ProgramPath(const QString& name) {
     return QStringLiteral(VANTOREL_PROGRAM_DIR) + "/" + name;
 }
 
+config::SensorConfig SimTcpSensor(int port, const std::string& name, double setValue, double tolerance) {
+    config::SensorConfig c;
+    c.enable = 1;
+    c.name = name;
+    c.protocol = 1;
+    c.ipAddress = "127.0.0.1";
+    c.portNumber = std::to_string(port);
+    c.setValue = setValue;
+    c.tolerance = tolerance;
+    return c;
+}
+
+config::SensorConfig SimSerialSensor(int comPort, const std::string& name, double setValue,
+                                     double tolerance) {
+    config::SensorConfig c;
+    c.enable = 1;
+    c.name = name;
+    c.protocol = 0;
+    c.comPort = static_cast<uint16_t>(comPort);
+    c.baudRate = 4;
+    c.setValue = setValue;
+    c.tolerance = tolerance;
+    return c;
+}
+
 SimProcess::SimProcess(const QStringList& args) {
     int expected = 0;
     for (const QString& a : args) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "config/configuration.h"
+
 namespace vantorel::testing {
 
 struct SimSensor {
@@ -41,6 +43,13 @@ class SimProcess {
     std::vector<SimSensor> m_sensors;
     bool m_ok = false;
 };
+
+// A slot configuration that reaches a simulated sensor: enabled, over TCP to 127.0.0.1:port, or
+// over RS-232 on a COM port (mapped to the simulator's terminal by the caller), at 115200 baud.
+[[nodiscard]] config::SensorConfig SimTcpSensor(int port, const std::string& name, double setValue,
+                                                double tolerance);
+[[nodiscard]] config::SensorConfig SimSerialSensor(int comPort, const std::string& name, double setValue,
+                                                   double tolerance);
 
 // Path of an executable in the program directory.
 [[nodiscard]] QString ProgramPath(const QString& name);

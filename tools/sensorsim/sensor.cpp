@@ -17,12 +17,15 @@ Sensor::Sensor(const SensorOptions& options, Transport* transport, QObject* pare
         if (m_autoRate == 0.0 || m_autoRate > lineRate) {
             m_autoRate = lineRate;
         }
+        m_lineLimited = m_autoRate == lineRate;
     }
     m_gapTimer.setSingleShot(true);
     m_gapTimer.setTimerType(Qt::PreciseTimer);
     m_rateTimer.setTimerType(Qt::PreciseTimer);
     if (m_autoRate > 0.0) {
-        m_rateTimer.setInterval(static_cast<int>(std::clamp(1000.0 / m_autoRate, 1.0, 3.6e6)));
+        // A line-limited sensor ticks every millisecond to place each frame close to its time.
+        const double interval = m_lineLimited ? 1.0 : std::clamp(1000.0 / m_autoRate, 1.0, 3.6e6);
+        m_rateTimer.setInterval(static_cast<int>(interval));
     }
     connect(&m_gapTimer, &QTimer::timeout, this, &Sensor::pump);
     connect(&m_rateTimer, &QTimer::timeout, this, &Sensor::onRateTick);
@@ -123,6 +126,11 @@ void Sensor::onRateTick() {
     // millisecond, so high rates send several frames per tick.
     const auto due =
         static_cast<qint64>(static_cast<double>(m_autoClock.nsecsElapsed()) * 1e-9 * m_autoRate) + 1;
+    if (m_lineLimited && due - m_autoCount > 1) {
+        // A serial line carries one frame after the other; frames whose time has passed while the
+        // simulator was late are not sent at all rather than back to back.
+        m_autoCount = due - 1;
+    }
     while (m_autoCount < due) {
         if (!m_transport->hasPeer() || !m_outbox.empty() || !m_current.isEmpty() ||
             m_transport->backlog() >= kBacklogLimit) {
