@@ -87,7 +87,12 @@ TEST_F(GuiRunTest, ACountedRunOfTwoSlotsShowsJudgesAndRecords) {
     ASSERT_TRUE(sim.ok()) << sim.errors().toStdString();
     Load();
     Configure(sim, 0, 3);
+    // A run-time product parameter is asked for at Start; the prompt holds at most 99 characters.
+    St().config.product.enable[6] = 1;
+    St().config.product.text[6] = "Batch";
+    W().ShowConfiguration();
     ModalAnswerer answers;
+    answers.promptAnswers = {QString(120, 'b')};
     // A menu dimmed before the run is dimmed after it again.
     ui::SetMenuDimmed(W().Menus().Menu(ui::kMenuPassword), true);
 
@@ -101,8 +106,10 @@ TEST_F(GuiRunTest, ACountedRunOfTwoSlotsShowsJudgesAndRecords) {
     });
     Menu(ui::kMenuRun, ui::kItemStart);  // returns when the three cycles are done
 
-    for (const auto& s : answers.seen) {
-        ADD_FAILURE() << "unexpected pop-up: " << s.title << ": " << s.text;
+    ASSERT_FALSE(answers.seen.empty());
+    EXPECT_EQ(answers.seen[0].text, "Batch");   // the prompt's label
+    for (std::size_t i = 1; i < answers.seen.size(); ++i) {
+        ADD_FAILURE() << "unexpected pop-up: " << answers.seen[i].title << ": " << answers.seen[i].text;
     }
     answers.seen.clear();
     EXPECT_TRUE(during.start);
@@ -151,6 +158,9 @@ TEST_F(GuiRunTest, ACountedRunOfTwoSlotsShowsJudgesAndRecords) {
     ASSERT_EQ(linesB.size(), 3);
     EXPECT_TRUE(linesA[0].contains("\t5.000000\t7")) << linesA[0].toStdString();
     EXPECT_TRUE(linesB[2].contains("\t9.000000\t")) << linesB[2].toStdString();
+    QFile header(files[0]);
+    ASSERT_TRUE(header.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(header.readAll().contains("Batch = " + QByteArray(99, 'b') + "\r\n"));
 
     // A counted run leaves its TCP conversation open; closing the product parameter panel ends it,
     // closing another configuration panel does not.
