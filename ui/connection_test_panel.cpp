@@ -31,32 +31,32 @@ QString SlotText(int slot) {
 ConnectionTestPanel::ConnectionTestPanel(core::Station& st, QWidget* panel, SensorConfigPanel& sensors)
     : m_st(st), m_panel(panel), m_sensors(sensors) {
     Controls c(panel);
-    target = c.Get<QLineEdit>("comTarget");
-    protocol = c.Get<QComboBox>("comProtocol");
-    comPort = c.Get<QSpinBox>("comPort");
-    baudrate = c.Get<QComboBox>("comBaudrate");
-    address = c.Get<QComboBox>("comAddress");
-    tcpPort = c.Get<QLineEdit>("comTcpPort");
-    tryButton = c.Get<QPushButton>("comTry");
-    accept = c.Get<QPushButton>("comAccept");
-    reply = c.Get<QLineEdit>("comReply");
-    m_ok = c.Ok() && address->isEditable();
+    m_c.target = c.Get<QLineEdit>("comTarget");
+    m_c.protocol = c.Get<QComboBox>("comProtocol");
+    m_c.comPort = c.Get<QSpinBox>("comPort");
+    m_c.baudrate = c.Get<QComboBox>("comBaudrate");
+    m_c.address = c.Get<QComboBox>("comAddress");
+    m_c.tcpPort = c.Get<QLineEdit>("comTcpPort");
+    m_c.tryButton = c.Get<QPushButton>("comTry");
+    m_c.accept = c.Get<QPushButton>("comAccept");
+    m_c.reply = c.Get<QLineEdit>("comReply");
+    m_ok = c.Ok() && m_c.address->isEditable();
     if (!m_ok) {
         return;
     }
-    tcpPort->setMaxLength(static_cast<int>(config::kPortLimit));
-    SetCtrlVal(tcpPort, "10001");
+    m_c.tcpPort->setMaxLength(static_cast<int>(config::kPortLimit));
+    SetCtrlVal(m_c.tcpPort, "10001");
     // The history is kept by the panel itself, not by the combo box's own insertion.
-    address->setInsertPolicy(QComboBox::NoInsert);
-    address->setMaxCount(static_cast<int>(sensorlink::kAddressHistoryMax) + 1);
+    m_c.address->setInsertPolicy(QComboBox::NoInsert);
+    m_c.address->setMaxCount(static_cast<int>(sensorlink::kAddressHistoryMax) + 1);
 
-    connect(protocol, &QComboBox::activated, this, [this] { InitConfConnectPanel(); });
-    connect(tryButton, &QPushButton::clicked, this, [this] {
-        SetDimmed(tryButton, true);
+    connect(m_c.protocol, &QComboBox::activated, this, [this] { InitConfConnectPanel(); });
+    connect(m_c.tryButton, &QPushButton::clicked, this, [this] {
+        SetDimmed(m_c.tryButton, true);
         ConfTryToConnect();
-        SetDimmed(tryButton, false);
+        SetDimmed(m_c.tryButton, false);
     });
-    connect(accept, &QPushButton::clicked, this, [this] {
+    connect(m_c.accept, &QPushButton::clicked, this, [this] {
         AssignConSetToSensor();
         m_sensors.SetComProtSensors();
         m_sensors.VisibleComProtSensors();
@@ -64,22 +64,22 @@ ConnectionTestPanel::ConnectionTestPanel(core::Station& st, QWidget* panel, Sens
     });
     // Return in the address field is its commit. The combo box hands an unused Return back to its
     // field, which would report it twice, so the key is taken here.
-    address->lineEdit()->installEventFilter(this);
-    connect(address, &QComboBox::activated, this, [this] { StoreAddress(); });
+    m_c.address->lineEdit()->installEventFilter(this);
+    connect(m_c.address, &QComboBox::activated, this, [this] { StoreAddress(); });
 
-    AddHelp(protocol, InfoEditCommunicationProtocol);
-    AddHelp(comPort, InfoEditConnect);
-    AddHelp(baudrate, InfoEditSelectBaudrate);
-    AddHelp(address, InfoStringIpAdress);
-    AddHelp(address->lineEdit(), InfoStringIpAdress);
-    AddHelp(tcpPort, InfoStringPortNumber);
-    AddHelp(tryButton, InfoButtonTryToConnect);
-    AddHelp(accept, InfoButtonAccept);
-    AddHelp(reply, InfoDispStatus);
+    AddHelp(m_c.protocol, InfoEditCommunicationProtocol);
+    AddHelp(m_c.comPort, InfoEditConnect);
+    AddHelp(m_c.baudrate, InfoEditSelectBaudrate);
+    AddHelp(m_c.address, InfoStringIpAdress);
+    AddHelp(m_c.address->lineEdit(), InfoStringIpAdress);
+    AddHelp(m_c.tcpPort, InfoStringPortNumber);
+    AddHelp(m_c.tryButton, InfoButtonTryToConnect);
+    AddHelp(m_c.accept, InfoButtonAccept);
+    AddHelp(m_c.reply, InfoDispStatus);
 }
 
 bool ConnectionTestPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == address->lineEdit() && event->type() == QEvent::KeyPress) {
+    if (watched == m_c.address->lineEdit() && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             StoreAddress();
@@ -96,48 +96,48 @@ void ConnectionTestPanel::AddHelp(QWidget* control, const char* text) {
 
 void ConnectionTestPanel::InitIpComboBox() {
     m_historyPath = ProgramFile(sensorlink::kAddressHistoryFile).toStdString();
-    SetTextBackground(address, core::kLightGrey);
+    SetTextBackground(m_c.address, core::kLightGrey);
     m_history = sensorlink::LoadAddressHistory(m_historyPath);
     ShowHistory();
 }
 
 void ConnectionTestPanel::ShowHistory() {
-    const QString text = address->currentText();
-    const QSignalBlocker block(address);
-    address->clear();
+    const QString text = m_c.address->currentText();
+    const QSignalBlocker block(m_c.address);
+    m_c.address->clear();
     for (const std::string& entry : m_history) {
-        address->addItem(QString::fromStdString(entry));
+        m_c.address->addItem(QString::fromStdString(entry));
     }
-    address->setEditText(text);
+    m_c.address->setEditText(text);
 }
 
 void ConnectionTestPanel::InitConfConnectPanel() {
-    m_st.s().comprotocol = static_cast<uint16_t>(protocol->currentIndex());
+    m_st.s().comprotocol = static_cast<uint16_t>(m_c.protocol->currentIndex());
     if (m_st.s().comprotocol == kRs232) {
-        SetVisible(comPort, true);
-        SetVisible(baudrate, true);
-        SetVisible(address, false);
-        SetVisible(tcpPort, false);
+        SetVisible(m_c.comPort, true);
+        SetVisible(m_c.baudrate, true);
+        SetVisible(m_c.address, false);
+        SetVisible(m_c.tcpPort, false);
     } else if (m_st.s().comprotocol == kTcp) {
-        SetVisible(comPort, false);
-        SetVisible(baudrate, false);
-        SetVisible(address, true);
-        SetVisible(tcpPort, true);
+        SetVisible(m_c.comPort, false);
+        SetVisible(m_c.baudrate, false);
+        SetVisible(m_c.address, true);
+        SetVisible(m_c.tcpPort, true);
     }
 }
 
 void ConnectionTestPanel::OpenFor(int slot) {
-    target->setText(SlotText(slot));
+    m_c.target->setText(SlotText(slot));
     InstallPopup(m_panel);
 }
 
 void ConnectionTestPanel::ReadWorkingSet() {
     core::SharedState& s = m_st.s();
-    s.comprotocol = static_cast<uint16_t>(protocol->currentIndex());
-    s.comport = static_cast<uint16_t>(comPort->value());
-    s.baudrate = static_cast<uint16_t>(baudrate->currentIndex());
-    s.ipBuf = core::Bounded(address->currentText().toStdString(), core::kIpAddressMax);
-    s.portNumStr = core::Bounded(TextOf(tcpPort), core::kPortTextMax);
+    s.comprotocol = static_cast<uint16_t>(m_c.protocol->currentIndex());
+    s.comport = static_cast<uint16_t>(m_c.comPort->value());
+    s.baudrate = static_cast<uint16_t>(m_c.baudrate->currentIndex());
+    s.ipBuf = core::Bounded(m_c.address->currentText().toStdString(), core::kIpAddressMax);
+    s.portNumStr = core::Bounded(TextOf(m_c.tcpPort), core::kPortTextMax);
     // The port is the text's leading decimal digits; none gives 0.
     s.portNum = 0;
     for (char c : s.portNumStr) {
@@ -169,7 +169,7 @@ void ConnectionTestPanel::ConfTryToConnect() {
 
 void ConnectionTestPanel::AssignConSetToSensor() {
     ReadWorkingSet();
-    const QString text = target->text();
+    const QString text = m_c.target->text();
     for (int n = 1; n <= core::kSlotCount; ++n) {
         if (text != SlotText(n)) {
             continue;
@@ -192,7 +192,7 @@ void ConnectionTestPanel::StoreAddress() {
     if (m_storing) {
         return;
     }
-    const std::string text = address->currentText().toStdString();
+    const std::string text = m_c.address->currentText().toStdString();
     if (text.empty() || (!m_history.empty() && m_history.front() == text)) {
         return;
     }
@@ -202,7 +202,7 @@ void ConnectionTestPanel::StoreAddress() {
     } else {
         sensorlink::RememberAddress(m_history, text);
         ShowHistory();
-        address->setEditText(QString::fromStdString(text));
+        m_c.address->setEditText(QString::fromStdString(text));
         if (!sensorlink::SaveAddressHistory(m_historyPath, m_history)) {
             MessagePopup("ATTENTION!",
                          "The server address list could not be saved to " + m_historyPath + ".");
@@ -212,7 +212,7 @@ void ConnectionTestPanel::StoreAddress() {
 }
 
 void ConnectionTestPanel::ShowReply(const std::string& text) {
-    SetCtrlVal(reply, text);
+    SetCtrlVal(m_c.reply, text);
 }
 
 }  // namespace vantorel::ui

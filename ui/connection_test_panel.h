@@ -18,6 +18,18 @@ namespace vantorel::ui {
 
 class SensorConfigPanel;
 
+struct ConnectionTestControls {
+    QLineEdit* target = nullptr;  // "SENSOR N": the slot that Accept configures
+    QComboBox* protocol = nullptr;
+    QSpinBox* comPort = nullptr;
+    QComboBox* baudrate = nullptr;
+    QComboBox* address = nullptr;
+    QLineEdit* tcpPort = nullptr;
+    QPushButton* tryButton = nullptr;
+    QPushButton* accept = nullptr;
+    QLineEdit* reply = nullptr;
+};
+
 class ConnectionTestPanel : public QObject {
     Q_OBJECT
   public:
@@ -39,16 +51,7 @@ class ConnectionTestPanel : public QObject {
     void ShowReply(const std::string& text);
 
     [[nodiscard]] const std::vector<std::string>& History() const { return m_history; }
-
-    QLineEdit* target = nullptr;
-    QComboBox* protocol = nullptr;
-    QSpinBox* comPort = nullptr;
-    QComboBox* baudrate = nullptr;
-    QComboBox* address = nullptr;
-    QLineEdit* tcpPort = nullptr;
-    QPushButton* tryButton = nullptr;
-    QPushButton* accept = nullptr;
-    QLineEdit* reply = nullptr;
+    [[nodiscard]] const ConnectionTestControls& C() const { return m_c; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -61,6 +64,7 @@ class ConnectionTestPanel : public QObject {
     core::Station& m_st;
     QWidget* m_panel;
     SensorConfigPanel& m_sensors;
+    ConnectionTestControls m_c;
     std::vector<std::string> m_history;
     std::string m_historyPath;
     bool m_storing = false;

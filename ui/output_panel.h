@@ -15,6 +15,18 @@ class QPushButton;
 
 namespace vantorel::ui {
 
+struct OutputControls {
+    QCheckBox* saveData = nullptr;
+    QPushButton* dirButton = nullptr;  // the first control without a setting
+    QLineEdit* directory = nullptr;
+    QLineEdit* extension = nullptr;
+    QCheckBox* manual = nullptr;
+    QCheckBox* automatic = nullptr;
+    QLabel* columnsCaption = nullptr;          // the second control without a setting
+    std::array<QCheckBox*, 10> saveColumn{};   // [1..9]: DATA1..DATA9
+    std::array<QCheckBox*, 11> paramInName{};  // [1..10]: product parameter n in the file name
+};
+
 class OutputPanel : public QObject {
     Q_OBJECT
   public:
@@ -27,17 +39,7 @@ class OutputPanel : public QObject {
     void EnaSaveData();
     void EnaOutPathAuto();
     void EnaOutPathMan();
-    // The file-name check box of product parameter n (1..10).
-    [[nodiscard]] QCheckBox* ParamInName(int n) const { return m_paramInName[n]; }
-
-    QCheckBox* saveData = nullptr;
-    QPushButton* dirButton = nullptr;  // the first control without a setting
-    QLineEdit* directory = nullptr;
-    QLineEdit* extension = nullptr;
-    QCheckBox* manual = nullptr;
-    QCheckBox* automatic = nullptr;
-    QLabel* columnsCaption = nullptr;         // the second control without a setting
-    std::array<QCheckBox*, 10> saveColumn{};  // [1..9]
+    [[nodiscard]] const OutputControls& C() const { return m_c; }
 
   private:
     void SelectDirectory();
@@ -45,7 +47,7 @@ class OutputPanel : public QObject {
 
     core::Station& m_st;
     QWidget* m_panel;
-    std::array<QCheckBox*, 11> m_paramInName{};  // [1..10]
+    OutputControls m_c;
     bool m_ok = false;
 };
 

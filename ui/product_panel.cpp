@@ -15,8 +15,8 @@ ProductPanel::ProductPanel(core::Station& st, QWidget* panel, OutputPanel& outpu
     : m_st(st), m_panel(panel), m_output(output) {
     Controls c(panel);
     for (int n = 1; n <= 10; ++n) {
-        enable[n] = c.Get<QCheckBox>(QStringLiteral("para%1Enable").arg(n));
-        text[n] = c.Get<QLineEdit>(QStringLiteral("para%1Text").arg(n));
+        m_c.enable[n] = c.Get<QCheckBox>(QStringLiteral("para%1Enable").arg(n));
+        m_c.text[n] = c.Get<QLineEdit>(QStringLiteral("para%1Text").arg(n));
     }
     m_ok = c.Ok();
     if (!m_ok) {
@@ -24,37 +24,37 @@ ProductPanel::ProductPanel(core::Station& st, QWidget* panel, OutputPanel& outpu
     }
     config::ProductParameters& product = m_st.config.product;
     for (int n = 1; n <= 10; ++n) {
-        text[n]->setMaxLength(static_cast<int>(config::kParamLimit));
-        connect(enable[n], &QCheckBox::clicked, this, [this, &product, n](bool on) {
+        m_c.text[n]->setMaxLength(static_cast<int>(config::kParamLimit));
+        connect(m_c.enable[n], &QCheckBox::clicked, this, [this, &product, n](bool on) {
             product.enable[n] = on ? 1 : 0;
             EnaProParas();
         });
-        connect(text[n], &QLineEdit::textEdited, this, [this, &product, n](const QString& t) {
+        connect(m_c.text[n], &QLineEdit::textEdited, this, [this, &product, n](const QString& t) {
             product.text[n] = t.toStdString();
             m_edited[n] = true;
         });
-        connect(text[n], &QLineEdit::editingFinished, this, [this, n] { TextCommitted(n); });
+        connect(m_c.text[n], &QLineEdit::editingFinished, this, [this, n] { TextCommitted(n); });
     }
 }
 
 void ProductPanel::ShowFields() {
     for (int n = 1; n <= 10; ++n) {
-        SetCtrlVal(enable[n], m_st.config.product.enable[n]);
-        SetCtrlVal(text[n], m_st.config.product.text[n]);
+        SetCtrlVal(m_c.enable[n], m_st.config.product.enable[n]);
+        SetCtrlVal(m_c.text[n], m_st.config.product.text[n]);
         m_edited[n] = false;
     }
 }
 
 void ProductPanel::EnaProParas() {
     for (int n = 1; n <= 10; ++n) {
-        QCheckBox* inName = m_output.ParamInName(n);
+        QCheckBox* inName = m_output.C().paramInName[n];
         if (m_st.config.product.enable[n] == 0) {
-            SetDimmed(text[n], true);
+            SetDimmed(m_c.text[n], true);
             m_st.config.output.paramInName[n] = 0;
             SetCtrlVal(inName, 0);
             SetDimmed(inName, true);
         } else {
-            SetDimmed(text[n], false);
+            SetDimmed(m_c.text[n], false);
             SetDimmed(inName, false);
         }
     }
@@ -65,7 +65,7 @@ void ProductPanel::TextCommitted(int n) {
         return;
     }
     m_edited[n] = false;
-    // The text stays as typed; a fixed parameter that still holds such a sign stops the next Start.
+    // The m_c.text stays as typed; a fixed parameter that still holds such a sign stops the next Start.
     if (config::HasForbiddenSign(m_st.config.product.text[n])) {
         MessagePopup("ATTENTION!", kForbiddenSignsMessage);
     }

@@ -15,6 +15,11 @@ namespace vantorel::ui {
 
 class OutputPanel;
 
+struct ProductControls {
+    std::array<QCheckBox*, 11> enable{};  // [1..10]
+    std::array<QLineEdit*, 11> text{};    // [1..10]
+};
+
 class ProductPanel : public QObject {
     Q_OBJECT
   public:
@@ -25,9 +30,7 @@ class ProductPanel : public QObject {
 
     void ShowFields();
     void EnaProParas();
-
-    std::array<QCheckBox*, 11> enable{};  // [1..10]
-    std::array<QLineEdit*, 11> text{};    // [1..10]
+    [[nodiscard]] const ProductControls& C() const { return m_c; }
 
   private:
     void TextCommitted(int n);
@@ -35,6 +38,7 @@ class ProductPanel : public QObject {
     core::Station& m_st;
     QWidget* m_panel;
     OutputPanel& m_output;
+    ProductControls m_c;
     std::array<bool, 11> m_edited{};
     bool m_ok = false;
 };

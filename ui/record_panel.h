@@ -11,6 +11,12 @@ class QSpinBox;
 
 namespace vantorel::ui {
 
+struct RecordControls {
+    QComboBox* mode = nullptr;
+    QSpinBox* interval = nullptr;
+    QSpinBox* values = nullptr;
+};
+
 class RecordPanel : public QObject {
     Q_OBJECT
   public:
@@ -22,14 +28,12 @@ class RecordPanel : public QObject {
     // Puts the configuration into the fields; a value the field cannot hold becomes the field's.
     void ShowFields();
     void EditSelectDataRec();
-
-    QComboBox* mode = nullptr;
-    QSpinBox* interval = nullptr;
-    QSpinBox* values = nullptr;
+    [[nodiscard]] const RecordControls& C() const { return m_c; }
 
   private:
     core::Station& m_st;
     QWidget* m_panel;
+    RecordControls m_c;
     bool m_ok = false;
 };
 

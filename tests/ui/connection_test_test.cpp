@@ -29,9 +29,9 @@ class GuiConnectionTestPanelTest : public StationFixture {
     // Runs a test and notes whether the try button was dimmed while it waited for the reply.
     bool TryAndWatchButton() {
         bool dimmedDuring = false;
-        QTimer::singleShot(100, [&] { dimmedDuring = ui::IsDimmed(P().tryButton); });
-        P().tryButton->click();
-        EXPECT_FALSE(ui::IsDimmed(P().tryButton));
+        QTimer::singleShot(100, [&] { dimmedDuring = ui::IsDimmed(P().C().tryButton); });
+        P().C().tryButton->click();
+        EXPECT_FALSE(ui::IsDimmed(P().C().tryButton));
         return dimmedDuring;
     }
 };
@@ -42,18 +42,18 @@ TEST_F(GuiConnectionTestPanelTest, ATestOverTcpShowsTheIdentificationAndClosesTh
     W().Sensors().Row(2).enable->click();
     W().Sensors().Row(3).enable->click();
     W().Sensors().Row(3).select->click();
-    ChooseIndex(P().protocol, 1);
-    EXPECT_FALSE(ui::IsVisible(P().comPort));
-    EXPECT_TRUE(ui::IsVisible(P().address));
-    TypeInto(P().address->lineEdit(), "127.0.0.1");
-    TypeInto(P().tcpPort, QString::number(sim.tcpPort(0)));
+    ChooseIndex(P().C().protocol, 1);
+    EXPECT_FALSE(ui::IsVisible(P().C().comPort));
+    EXPECT_TRUE(ui::IsVisible(P().C().address));
+    TypeInto(P().C().address->lineEdit(), "127.0.0.1");
+    TypeInto(P().C().tcpPort, QString::number(sim.tcpPort(0)));
 
     EXPECT_TRUE(TryAndWatchButton());
-    EXPECT_EQ(P().reply->text().trimmed(), "TANK SENSOR A");
+    EXPECT_EQ(P().C().reply->text().trimmed(), "TANK SENSOR A");
     EXPECT_EQ(St().s().tcpcon(), 0);
     EXPECT_EQ(St().s().aktSensor, 0);
 
-    P().accept->click();
+    P().C().accept->click();
     EXPECT_FALSE(ui::IsPopupInstalled(P().Panel()));
     const config::SensorConfig& s3 = St().config.sensor[3];
     EXPECT_EQ(s3.protocol, 1);
@@ -75,19 +75,19 @@ TEST_F(GuiConnectionTestPanelTest, ATestOverRs232LeavesThePortOpenAndASilentSens
     map.Set(12, sim.device(1));
     St().serial.SetPortMap(map);
     W().Sensors().Row(1).select->click();
-    ChooseIndex(P().protocol, 0);
-    P().comPort->setValue(11);
-    ChooseIndex(P().baudrate, 1);
+    ChooseIndex(P().C().protocol, 0);
+    P().C().comPort->setValue(11);
+    ChooseIndex(P().C().baudrate, 1);
 
     EXPECT_TRUE(TryAndWatchButton());
-    EXPECT_EQ(P().reply->text().trimmed(), "SERIAL SENSOR");
+    EXPECT_EQ(P().C().reply->text().trimmed(), "SERIAL SENSOR");
     EXPECT_TRUE(St().serial.IsOpen(11));
 
-    P().comPort->setValue(12);
-    P().tryButton->click();
-    EXPECT_EQ(P().reply->text(), "TIMEOUT");
+    P().C().comPort->setValue(12);
+    P().C().tryButton->click();
+    EXPECT_EQ(P().C().reply->text(), "TIMEOUT");
 
-    P().accept->click();
+    P().C().accept->click();
     EXPECT_EQ(St().config.sensor[1].protocol, 0);
     EXPECT_EQ(St().config.sensor[1].comPort, 12);
     EXPECT_EQ(St().config.sensor[1].baudRate, 1);
@@ -100,17 +100,17 @@ TEST_F(GuiConnectionTestPanelTest, RightClicksShowTheHelpTexts) {
         const char* text;
     };
     const Help helps[] = {
-        {P().protocol, " Select RS232 or TCP/IP Interface. "},
-        {P().comPort, " Select a serial COM-PORT."},
-        {P().baudrate,
+        {P().C().protocol, " Select RS232 or TCP/IP Interface. "},
+        {P().C().comPort, " Select a serial COM-PORT."},
+        {P().C().baudrate,
          "Select the Baudrate for data transfer. \n\nAttention! Sensor and user surface \nmust work with the "
          "same "
          "Baudrate. "},
-        {P().address->lineEdit(), " Select a Server by name or IP address."},
-        {P().tcpPort, " Select a port number."},
-        {P().tryButton, " Try to connect sensor."},
-        {P().accept, " Accept settings and close panel."},
-        {P().reply, " Displays serial interface status messages."},
+        {P().C().address->lineEdit(), " Select a Server by name or IP address."},
+        {P().C().tcpPort, " Select a port number."},
+        {P().C().tryButton, " Try to connect sensor."},
+        {P().C().accept, " Accept settings and close panel."},
+        {P().C().reply, " Displays serial interface status messages."},
     };
     for (const Help& h : helps) {
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), h.control->mapToGlobal(QPoint(2, 2)));
@@ -124,18 +124,18 @@ TEST_F(GuiConnectionTestPanelTest, RightClicksShowTheHelpTexts) {
 
 TEST_F(GuiConnectionTestPanelTest, CommittedAddressesAreKeptInTheHistoryFile) {
     ModalAnswerer answers;
-    ChooseIndex(P().protocol, 1);
+    ChooseIndex(P().C().protocol, 1);
     for (const char* address : {"alpha", "beta", "gamma", "beta"}) {
-        TypeInto(P().address->lineEdit(), address);
+        TypeInto(P().C().address->lineEdit(), address);
     }
     const std::string path = (Dir() + "/IPComboBox.ini").toStdString();
     EXPECT_EQ(sensorlink::LoadAddressHistory(path), (std::vector<std::string>{"beta", "gamma", "alpha"}));
-    ASSERT_EQ(P().address->count(), 3);
-    EXPECT_EQ(P().address->itemText(0), "beta");
-    EXPECT_EQ(P().address->currentText(), "beta");
+    ASSERT_EQ(P().C().address->count(), 3);
+    EXPECT_EQ(P().C().address->itemText(0), "beta");
+    EXPECT_EQ(P().C().address->currentText(), "beta");
 
     // Too long for a record: refused with a message, the history unchanged.
-    TypeInto(P().address->lineEdit(), QString(100, 'h'));
+    TypeInto(P().C().address->lineEdit(), QString(100, 'h'));
     ASSERT_EQ(answers.seen.size(), 1u);
     EXPECT_EQ(answers.seen[0].title, "ATTENTION!");
     EXPECT_EQ(sensorlink::LoadAddressHistory(path).size(), 3u);
@@ -143,8 +143,8 @@ TEST_F(GuiConnectionTestPanelTest, CommittedAddressesAreKeptInTheHistoryFile) {
     // The next start of the station lists them in the same order.
     m_app.reset();
     Load();
-    ASSERT_EQ(P().address->count(), 3);
-    EXPECT_EQ(P().address->itemText(2), "alpha");
+    ASSERT_EQ(P().C().address->count(), 3);
+    EXPECT_EQ(P().C().address->itemText(2), "alpha");
 }
 
 }  // namespace

@@ -51,11 +51,11 @@ TEST_F(GuiFileMenuTest, TheStartupFileIsOnThePanelsBeforeTheWindowShows) {
     EXPECT_TRUE(ui::IsVisible(d.value));
     EXPECT_TRUE(ui::IsVisible(d.ipAddress));
     EXPECT_EQ(d.ipAddress->text(), "192.0.2.20");
-    EXPECT_EQ(W().Product().text[1]->text(), "LOT-9");
+    EXPECT_EQ(W().Product().C().text[1]->text(), "LOT-9");
     // Both naming check boxes 0 in the file: manual naming after the load.
-    EXPECT_TRUE(W().Output().manual->isChecked());
-    EXPECT_FALSE(W().Output().automatic->isChecked());
-    EXPECT_FALSE(ui::IsVisible(W().Record().interval));
+    EXPECT_TRUE(W().Output().C().manual->isChecked());
+    EXPECT_FALSE(W().Output().C().automatic->isChecked());
+    EXPECT_FALSE(ui::IsVisible(W().Record().C().interval));
     EXPECT_TRUE(answers.seen.empty());
 }
 

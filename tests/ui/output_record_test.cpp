@@ -16,7 +16,7 @@ using GuiPanelsTest = StationFixture;
 
 TEST_F(GuiPanelsTest, AfterALoadTheAutomaticCheckBoxDecidesTheNamingPair) {
     Load();
-    ui::OutputPanel& out = W().Output();
+    const ui::OutputControls& out = W().Output().C();
     struct Case {
         int manual, automatic;
         bool manualAfter, automaticAfter;
@@ -32,23 +32,23 @@ TEST_F(GuiPanelsTest, AfterALoadTheAutomaticCheckBoxDecidesTheNamingPair) {
         EXPECT_EQ(out.automatic->isChecked(), c.automaticAfter);
         EXPECT_EQ(St().config.output.manualName, c.manualAfter ? 1 : 0);
         EXPECT_EQ(St().config.output.automaticName, c.automaticAfter ? 1 : 0);
-        EXPECT_EQ(ui::IsVisible(out.ParamInName(1)), c.automaticAfter);
+        EXPECT_EQ(ui::IsVisible(out.paramInName[1]), c.automaticAfter);
     }
 }
 
 TEST_F(GuiPanelsTest, TheNamingCheckBoxesAreAPairAndSavingHidesTheFields) {
     Load();
-    ui::OutputPanel& out = W().Output();
+    const ui::OutputControls& out = W().Output().C();
     out.saveData->click();
     EXPECT_EQ(St().config.output.saveData, 1);
     EXPECT_TRUE(out.manual->isChecked());
-    EXPECT_FALSE(ui::IsVisible(out.ParamInName(3)));
+    EXPECT_FALSE(ui::IsVisible(out.paramInName[3]));
     out.automatic->click();
     EXPECT_FALSE(out.manual->isChecked());
-    EXPECT_TRUE(ui::IsVisible(out.ParamInName(3)));
+    EXPECT_TRUE(ui::IsVisible(out.paramInName[3]));
     out.automatic->click();
     EXPECT_TRUE(out.manual->isChecked());
-    EXPECT_FALSE(ui::IsVisible(out.ParamInName(3)));
+    EXPECT_FALSE(ui::IsVisible(out.paramInName[3]));
     out.manual->click();  // clearing the manual one sets the automatic one
     EXPECT_TRUE(out.automatic->isChecked());
     EXPECT_EQ(St().config.output.automaticName, 1);
@@ -56,14 +56,14 @@ TEST_F(GuiPanelsTest, TheNamingCheckBoxesAreAPairAndSavingHidesTheFields) {
     out.saveData->click();  // off: only the check box stays
     for (QWidget* w : std::initializer_list<QWidget*>{
              out.dirButton, out.directory, out.extension, out.manual, out.automatic, out.columnsCaption,
-             out.saveColumn[1], out.saveColumn[9], out.ParamInName(1), out.ParamInName(10)}) {
+             out.saveColumn[1], out.saveColumn[9], out.paramInName[1], out.paramInName[10]}) {
         EXPECT_FALSE(ui::IsVisible(w)) << w->objectName().toStdString();
     }
     EXPECT_TRUE(ui::IsVisible(out.saveData));
     out.saveData->click();  // on: everything again, with automatic naming the file-name boxes too
     EXPECT_TRUE(ui::IsVisible(out.directory));
     EXPECT_TRUE(ui::IsVisible(out.saveColumn[5]));
-    EXPECT_TRUE(ui::IsVisible(out.ParamInName(10)));
+    EXPECT_TRUE(ui::IsVisible(out.paramInName[10]));
 }
 
 TEST_F(GuiPanelsTest, ADisabledParameterCannotBePartOfTheFileName) {
@@ -71,8 +71,8 @@ TEST_F(GuiPanelsTest, ADisabledParameterCannotBePartOfTheFileName) {
     St().config.product.enable[4] = 1;
     St().config.output.paramInName[4] = 1;
     W().ShowConfiguration();
-    ui::ProductPanel& product = W().Product();
-    QCheckBox* inName = W().Output().ParamInName(4);
+    const ui::ProductControls& product = W().Product().C();
+    QCheckBox* inName = W().Output().C().paramInName[4];
     EXPECT_TRUE(inName->isChecked());
 
     product.enable[4]->click();  // off
@@ -90,33 +90,33 @@ TEST_F(GuiPanelsTest, ADisabledParameterCannotBePartOfTheFileName) {
 TEST_F(GuiPanelsTest, AParameterWithAForbiddenSignIsAnsweredAndKept) {
     Load();
     ModalAnswerer answers;
-    W().Product().enable[2]->click();
-    TypeInto(W().Product().text[2], "Lot:7");
+    W().Product().C().enable[2]->click();
+    TypeInto(W().Product().C().text[2], "Lot:7");
     ASSERT_EQ(answers.seen.size(), 1u);
     EXPECT_EQ(answers.seen[0].text, "Don't use the signs / \\ : . * ? \" < > |");
     EXPECT_EQ(St().config.product.text[2], "Lot:7");
-    TypeInto(W().Product().text[2], "Lot 7");
+    TypeInto(W().Product().C().text[2], "Lot 7");
     EXPECT_EQ(answers.seen.size(), 1u);
     EXPECT_EQ(St().config.product.text[2], "Lot 7");
 }
 
 TEST_F(GuiPanelsTest, TheDirectoryChoiceFillsTheFieldAndCancelKeepsIt) {
     Load();
-    W().Output().saveData->click();
+    W().Output().C().saveData->click();
     ModalAnswerer answers;
     answers.fileAnswers = {Dir(), ""};
-    W().Output().dirButton->click();
+    W().Output().C().dirButton->click();
     EXPECT_EQ(QString::fromStdString(St().config.output.directory), QDir::toNativeSeparators(Dir()));
-    EXPECT_EQ(W().Output().directory->text(), QDir::toNativeSeparators(Dir()));
+    EXPECT_EQ(W().Output().C().directory->text(), QDir::toNativeSeparators(Dir()));
     ASSERT_FALSE(answers.seen.empty());
     EXPECT_EQ(answers.seen[0].title, "Select Directory");
-    W().Output().dirButton->click();
-    EXPECT_EQ(W().Output().directory->text(), QDir::toNativeSeparators(Dir()));
+    W().Output().C().dirButton->click();
+    EXPECT_EQ(W().Output().C().directory->text(), QDir::toNativeSeparators(Dir()));
 }
 
 TEST_F(GuiPanelsTest, TheRecordModeShowsTheFieldsItUses) {
     Load();
-    ui::RecordPanel& rec = W().Record();
+    const ui::RecordControls& rec = W().Record().C();
     struct Case {
         int mode;
         bool interval, values;

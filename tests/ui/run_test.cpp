@@ -107,7 +107,7 @@ TEST_F(GuiRunTest, ACountedRunOfTwoSlotsShowsJudgesAndRecords) {
     Menu(ui::kMenuRun, ui::kItemStart);  // returns when the three cycles are done
 
     ASSERT_FALSE(answers.seen.empty());
-    EXPECT_EQ(answers.seen[0].text, "Batch");   // the prompt's label
+    EXPECT_EQ(answers.seen[0].text, "Batch");  // the prompt's label
     for (std::size_t i = 1; i < answers.seen.size(); ++i) {
         ADD_FAILURE() << "unexpected pop-up: " << answers.seen[i].title << ": " << answers.seen[i].text;
     }

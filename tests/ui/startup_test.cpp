@@ -137,7 +137,7 @@ TEST_F(GuiStartupTest, ClosingAConfigurationPanelRemindsAndRemovesEveryPopup) {
     W().Sensors().Row(2).enable->click();
     W().Sensors().Row(2).select->click();
     ASSERT_TRUE(ui::IsPopupInstalled(p.comconfpanel));
-    EXPECT_EQ(W().ConnectionTest().target->text(), "SENSOR 2");
+    EXPECT_EQ(W().ConnectionTest().C().target->text(), "SENSOR 2");
     ui::ClosePopup(p.comconfpanel);
     EXPECT_FALSE(ui::IsPopupInstalled(p.comconfpanel));
     EXPECT_TRUE(ui::IsPopupInstalled(p.sensconfpanel));
