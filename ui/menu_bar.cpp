@@ -10,19 +10,19 @@ namespace vantorel::ui {
 
 namespace {
 
-struct ItemSpec {
+struct ItemEntry {
     int number;
     const char* label;
     const char* shortcut;
 };
 
-struct MenuSpec {
+struct MenuEntry {
     int number;
     const char* label;
-    std::initializer_list<ItemSpec> items;
+    std::initializer_list<ItemEntry> items;
 };
 
-const MenuSpec kMenus[] = {
+const MenuEntry kMenus[] = {
     {kMenuFile,
      "&File",
      {{kItemOpen, "&Open…", "Ctrl+O"},
@@ -58,18 +58,18 @@ const MenuSpec kMenus[] = {
 }  // namespace
 
 StationMenuBar::StationMenuBar(QMenuBar* bar, const MenuHandler& handler) : m_bar(bar) {
-    for (const MenuSpec& spec : kMenus) {
-        QMenu* menu = bar->addMenu(QString::fromUtf8(spec.label));
-        menu->menuAction()->setData(spec.number);
-        menu->menuAction()->setObjectName(QStringLiteral("menu%1").arg(spec.number));
-        for (const ItemSpec& item : spec.items) {
+    for (const MenuEntry& entry : kMenus) {
+        QMenu* menu = bar->addMenu(QString::fromUtf8(entry.label));
+        menu->menuAction()->setData(entry.number);
+        menu->menuAction()->setObjectName(QStringLiteral("menu%1").arg(entry.number));
+        for (const ItemEntry& item : entry.items) {
             QAction* action = menu->addAction(QString::fromUtf8(item.label));
             action->setData(item.number);
             action->setObjectName(QStringLiteral("item%1").arg(item.number));
             if (*item.shortcut) {
                 action->setShortcut(QKeySequence(QString::fromUtf8(item.shortcut)));
             }
-            const int menuNumber = spec.number;
+            const int menuNumber = entry.number;
             QObject::connect(action, &QAction::triggered, bar,
                              [handler, menuNumber, action] { handler(menuNumber, MenuItemNumber(action)); });
         }
