@@ -409,7 +409,7 @@ def record_panel(ui):
 
 
 def sensor_panel(ui):
-    p = ui.panel(5, "Sensor Configuration", 1240, 320)
+    p = ui.panel(5, "Sensor Configuration", 1240, 290)
     g = ui.layout("QGridLayout", margins=(12, 12, 12, 12), spacing=6)
     p.append(g)
     heads = ["Enable", "Name", "Fixed\nset value", "Fixed\ntolerance", "Reset\nenabled", "Set value",

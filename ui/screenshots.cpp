@@ -1,7 +1,10 @@
 #include "ui/screenshots.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <cstdio>
 
@@ -52,7 +55,15 @@ int TakeScreenshots(const QString& programDir, const QString& outputDir, int run
             Save(PopupFrameOf(panel), dir, QString::fromLatin1(name));
             RemovePopup(1);
         }
-        w.ConnectionTest().OpenFor(1);
+        // The connection test of slot 1 with its own settings, tried for real.
+        ConnectionTestPanel& test = w.ConnectionTest();
+        const config::SensorConfig& slot1 = app.Station().config.sensor[1];
+        test.OpenFor(1);
+        SetCtrlVal(test.C().protocol, slot1.protocol == 0 ? 0 : 1);
+        test.InitConfConnectPanel();
+        test.C().address->setEditText(QString::fromStdString(slot1.ipAddress));
+        SetCtrlVal(test.C().tcpPort, slot1.portNumber);
+        test.C().tryButton->click();
         Save(PopupFrameOf(p.comconfpanel), dir, QStringLiteral("connection-test.png"));
         RemovePopup(1);
 

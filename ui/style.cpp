@@ -34,6 +34,7 @@ QLineEdit[role="bigValue"] { font-family: "DejaVu Sans Mono"; font-size: 20pt; f
                              border: 1px solid #9AA3AD; padding: 0px 4px; }
 QLineEdit[role="tileValue"] { font-family: "DejaVu Sans Mono"; font-size: 15pt; font-weight: bold;
                               border: 1px solid #9AA3AD; padding: 0px 3px; }
+QLineEdit[operable="false"], QAbstractSpinBox[operable="false"] { background: #ECEFF2; }
 QStatusBar QLabel { padding: 0px 6px; }
 QStatusBar QLabel[runState="Running"] { color: #006000; font-weight: bold; }
 QStatusBar QLabel[runState="Paused"] { color: #905000; font-weight: bold; }
