@@ -35,6 +35,7 @@ QLineEdit[role="bigValue"] { font-family: "DejaVu Sans Mono"; font-size: 20pt; f
 QLineEdit[role="tileValue"] { font-family: "DejaVu Sans Mono"; font-size: 15pt; font-weight: bold;
                               border: 1px solid #9AA3AD; padding: 0px 3px; }
 QLineEdit[operable="false"], QAbstractSpinBox[operable="false"] { background: #ECEFF2; }
+QLineEdit:disabled { background: #E4E7EA; color: #8A939C; border: 1px solid #CDD2D8; }
 QStatusBar QLabel { padding: 0px 6px; }
 QStatusBar QLabel[runState="Running"] { color: #006000; font-weight: bold; }
 QStatusBar QLabel[runState="Paused"] { color: #905000; font-weight: bold; }
