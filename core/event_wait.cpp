@@ -5,8 +5,10 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 namespace vantorel::core {
 
@@ -16,12 +18,24 @@ double Timer() {
     return std::chrono::duration<double>(Clock::now() - origin).count();
 }
 
+namespace {
+
+// Starts the single-shot deadline timer for what remains until `deadline`. A wait without a
+// deadline (infinite, or beyond what a timer can hold) runs no timer at all.
+void ArmDeadline(QTimer& timer, double deadline) {
+    const double remainingMs = std::ceil((deadline - Timer()) * 1000.0);
+    if (std::isfinite(remainingMs) && remainingMs < static_cast<double>(std::numeric_limits<int>::max())) {
+        timer.start(static_cast<int>(std::max(remainingMs, 0.0)));
+    }
+}
+
+}  // namespace
+
 bool WaitUntil(double deadline, const std::function<bool()>& done) {
     if (done()) {
         return true;
     }
-    double remaining = deadline - Timer();
-    if (remaining <= 0.0) {
+    if (deadline - Timer() <= 0.0) {
         return done();
     }
 
@@ -47,15 +61,15 @@ bool WaitUntil(double deadline, const std::function<bool()>& done) {
             }
         });
     }
-    deadlineTimer.start(static_cast<int>(std::ceil(remaining * 1000.0)));
+    ArmDeadline(deadlineTimer, deadline);
     while (!done() && Timer() < deadline) {
         // -1: the application is quitting and no event loop runs any more; waiting on would spin.
         if (loop.exec() < 0) {
             break;
         }
         if (!deadlineTimer.isActive() && Timer() < deadline) {
-            // Woken early by an outer wait's quit reaching this loop; keep waiting.
-            deadlineTimer.start(static_cast<int>(std::ceil((deadline - Timer()) * 1000.0)));
+            // The timer fired a moment early; wait for the rest.
+            ArmDeadline(deadlineTimer, deadline);
         }
     }
     QObject::disconnect(check);

@@ -1,5 +1,6 @@
 #include "recording/live_eval.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "support/array_shift.h"
@@ -102,6 +103,8 @@ void SetDataSensor(core::Station& st, int slot) {
     double inside = 0.0;
     double outside = 0.0;
     double sum = 0.0;
+    double lowest = history[0];
+    double highest = history[0];
     for (int i = 0; i < count; ++i) {
         if (InBand(history[i], lower, upper)) {
             inside += 1.0;
@@ -109,8 +112,13 @@ void SetDataSensor(core::Station& st, int slot) {
             outside += 1.0;
         }
         sum += history[i];
+        lowest = history[i] < lowest ? history[i] : lowest;
+        highest = history[i] > highest ? history[i] : highest;
     }
-    const double mean = sum / n;
+    // A mean lies between the smallest and the largest value. The rounding of a long sum can carry
+    // it just outside (a thousand values of 3.3 average to 3.3000000000000007), which would judge
+    // the mean of values that are all on a limit out of tolerance; it is kept within them.
+    const double mean = std::clamp(sum / n, lowest, highest);
     d.mean = mean;
     d.percentOut = 100.0 * outside / (outside + inside);
 

@@ -4,6 +4,7 @@
 
 #include <QTimer>
 #include <ctime>
+#include <limits>
 
 #include "core/event_wait.h"
 
@@ -35,6 +36,21 @@ TEST(EventWait, EndsAtTheDeadlineWithoutBurningTheCpu) {
     EXPECT_GE(Timer() - t0, 0.5);
     // A spinning wait would use about half a second of CPU here.
     EXPECT_LT(CpuSeconds() - cpu0, 0.2);
+}
+
+TEST(EventWait, WaitWithoutDeadlineEndsOnItsCondition) {
+    static int timerWarnings = 0;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+            if (m.contains("Timers cannot")) {
+                ++timerWarnings;
+            }
+        });
+    bool flag = false;
+    QTimer::singleShot(50, [&] { flag = true; });
+    EXPECT_TRUE(WaitUntil(std::numeric_limits<double>::infinity(), [&] { return flag; }));
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(timerWarnings, 0);
 }
 
 TEST(EventWait, NestedWaitDoesNotEndTheOuterOneEarly) {

@@ -197,6 +197,18 @@ TEST_F(LiveEval, ResetZeroesTheSlotAndStartsANewHistory) {
     EXPECT_EQ(view.liveCount[2] + view.liveCount[4], 0);  // other slots untouched
 }
 
+// Regression: the rounding of the sum carried the mean of identical values lying on the upper limit
+// just above it, so the mean showed red while every value was green.
+TEST_F(LiveEval, MeanOfValuesOnALimitStaysInside) {
+    Band(3.2, 0.1);  // upper limit 3.2 + 0.1, which the value 3.3 meets
+    for (int i = 1; i <= 1000; ++i) {
+        const core::LiveDisplay& d = Reply(33 / 10.0);
+        ASSERT_EQ(d.valueColour, core::kGreen) << "reply " << i;
+        ASSERT_EQ(d.meanColour, core::kGreen) << "reply " << i;
+        ASSERT_EQ(d.mean, 3.3) << "reply " << i;
+    }
+}
+
 TEST(ArrayShift, MovesAndFillsWithZero) {
     struct Case {
         int places;
