@@ -5,6 +5,8 @@
 # stops when the station exits.
 #
 #   scripts/demo.sh                      the station's windows
+#   scripts/demo.sh --headless           ten cycles recorded by the headless recorder, every reply
+#                                        printed (also what runs when there is no display)
 #   scripts/demo.sh --screenshots DIR    pictures of every window into DIR (two more TCP sensors on
 #                                        slots 5 and 6 so both display pages have live slots)
 set -euo pipefail
@@ -12,8 +14,14 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 pictures=""
+headless=0
 if [ "${1:-}" = "--screenshots" ]; then
   pictures=$(realpath -m "${2:?--screenshots needs a directory}")
+elif [ "${1:-}" = "--headless" ]; then
+  headless=1
+elif [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display to show the station's windows on: running the headless recorder instead." >&2
+  headless=1
 fi
 
 if [ "$(id -u)" -eq 0 ] && [ "${VANTOREL_SKIP_INSTALL:-0}" != 1 ]; then
@@ -33,6 +41,9 @@ sensors=(
   --pty --gf noise:3.3:0.15:3 --pp const:0.4 --channels count --id "DEMO SERIAL SENSOR D"
 )
 mode=1   # continuous interval recording, one cycle a second
+if [ "$headless" = 1 ]; then
+  mode=0   # ten counted cycles
+fi
 if [ -n "$pictures" ]; then
   mode=2
   # Triggered recording at 20 replies a second fills the charts within the few seconds recorded.
@@ -78,7 +89,7 @@ slot() {  # number name protocol comport ip port setvalue tolerance
   printf 'File Extension = "dat"\r\nFilename Automatically = 1\r\nEnable Product Parameter 1 = 1\r\n'
   printf 'Save DATA6 to file = 1\r\nSave DATA7 to file = 1\r\nSave DATA8 to file = 1\r\nSave DATA9 to file = 1\r\n\r\n'
   printf '[Record Mode Configuration]\r\nSelect data recording mode = %s\r\n' "$mode"
-  printf 'Select record time interval = 1\r\nSelect values to be recorded = 100\r\n\r\n'
+  printf 'Select record time interval = 1\r\nSelect values to be recorded = 10\r\n\r\n'
 } > "$demo/hand-written.cfg"
 # The configuration tool writes the file in the station's own layout, every item in place.
 "$bin/vantorel-config" normalize "$demo/hand-written.cfg" "$bin/StartupFile.cfg"
@@ -86,6 +97,13 @@ slot() {  # number name protocol comport ip port setvalue tolerance
 if [ -n "$pictures" ]; then
   mkdir -p "$pictures"
   QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$bin/vantorel" --screenshots "$pictures"
+  exit 0
+fi
+
+if [ "$headless" = 1 ]; then
+  echo "Recording 10 cycles from 4 simulated sensors; files go to $demo/output" >&2
+  "$bin/vantorel-recorder" "$bin/StartupFile.cfg"
+  ls -l "$demo/output" >&2
   exit 0
 fi
 
