@@ -21,17 +21,17 @@ std::optional<double> Number(const QString& text) {
 
 }  // namespace
 
-std::optional<ValueSpec> ParseValueSpec(const QString& text) {
+std::optional<ValuePattern> ParseValuePattern(const QString& text) {
     const QStringList parts = text.split(':');
-    ValueSpec spec;
+    ValuePattern pattern;
     if (parts[0] == "const" && parts.size() == 2) {
-        spec.kind = ValueSpec::Kind::Const;
+        pattern.kind = ValuePattern::Kind::Const;
     } else if (parts[0] == "ramp" && parts.size() == 3) {
-        spec.kind = ValueSpec::Kind::Ramp;
+        pattern.kind = ValuePattern::Kind::Ramp;
     } else if (parts[0] == "noise" && parts.size() == 4) {
-        spec.kind = ValueSpec::Kind::Noise;
+        pattern.kind = ValuePattern::Kind::Noise;
         bool ok = false;
-        spec.seed = parts[3].toUInt(&ok);
+        pattern.seed = parts[3].toUInt(&ok);
         if (!ok) {
             return std::nullopt;
         }
@@ -42,28 +42,28 @@ std::optional<ValueSpec> ParseValueSpec(const QString& text) {
     if (!first) {
         return std::nullopt;
     }
-    spec.first = *first;
+    pattern.first = *first;
     if (parts.size() > 2) {
         const auto second = Number(parts[2]);
-        if (!second || (spec.kind == ValueSpec::Kind::Noise && *second < 0.0)) {
+        if (!second || (pattern.kind == ValuePattern::Kind::Noise && *second < 0.0)) {
             return std::nullopt;
         }
-        spec.second = *second;
+        pattern.second = *second;
     }
-    return spec;
+    return pattern;
 }
 
-ValueGenerator::ValueGenerator(const ValueSpec& spec) : m_spec(spec), m_random(spec.seed) {}
+ValueGenerator::ValueGenerator(const ValuePattern& pattern) : m_spec(pattern), m_random(pattern.seed) {}
 
 double ValueGenerator::next() {
     const auto index = static_cast<double>(m_index++);
     switch (m_spec.kind) {
-        case ValueSpec::Kind::Const:
+        case ValuePattern::Kind::Const:
             return m_spec.first;
-        case ValueSpec::Kind::Ramp:
+        case ValuePattern::Kind::Ramp:
             // From the index rather than by adding up steps, so long runs do not drift.
             return m_spec.first + index * m_spec.second;
-        case ValueSpec::Kind::Noise: {
+        case ValuePattern::Kind::Noise: {
             const double unit = static_cast<double>(m_random()) / 4294967296.0;  // [0, 1)
             return m_spec.first + m_spec.second * (2.0 * unit - 1.0);
         }
@@ -71,16 +71,16 @@ double ValueGenerator::next() {
     return m_spec.first;
 }
 
-std::optional<ChannelSpec> ParseChannelSpec(const QString& text) {
+std::optional<ChannelPattern> ParseChannelPattern(const QString& text) {
     if (text == "count") {
-        return ChannelSpec{true, 0};
+        return ChannelPattern{true, 0};
     }
     bool ok = false;
     const uint value = text.toUInt(&ok);
     if (!ok || value > 0xFFFF) {
         return std::nullopt;
     }
-    return ChannelSpec{false, static_cast<uint16_t>(value)};
+    return ChannelPattern{false, static_cast<uint16_t>(value)};
 }
 
 uint16_t TenthsWord(double value) {

@@ -10,7 +10,7 @@
 namespace vantorel::sensorsim {
 
 // const:V | ramp:START:STEP | noise:MEAN:SPREAD:SEED
-struct ValueSpec {
+struct ValuePattern {
     enum class Kind { Const, Ramp, Noise };
     Kind kind = Kind::Const;
     double first = 0.0;   // V, START or MEAN
@@ -18,27 +18,27 @@ struct ValueSpec {
     uint32_t seed = 0;
 };
 
-[[nodiscard]] std::optional<ValueSpec> ParseValueSpec(const QString& text);
+[[nodiscard]] std::optional<ValuePattern> ParseValuePattern(const QString& text);
 
 class ValueGenerator {
   public:
-    explicit ValueGenerator(const ValueSpec& spec);
+    explicit ValueGenerator(const ValuePattern& pattern);
     // The value for the next data reply.
     double next();
 
   private:
-    ValueSpec m_spec;
+    ValuePattern m_spec;
     uint64_t m_index = 0;
     std::mt19937 m_random;
 };
 
 // A number N (every channel N) or "count" (every channel equal to the data reply's index).
-struct ChannelSpec {
+struct ChannelPattern {
     bool counting = false;
     uint16_t value = 0;
 };
 
-[[nodiscard]] std::optional<ChannelSpec> ParseChannelSpec(const QString& text);
+[[nodiscard]] std::optional<ChannelPattern> ParseChannelPattern(const QString& text);
 
 // A displayed value as carried on the wire: value x 10, rounded, clamped to 0..65535.
 [[nodiscard]] uint16_t TenthsWord(double value);

@@ -43,18 +43,18 @@ bool ApplyValue(SensorOptions& o, const QString& name, const QString& value) {
         return true;
     }
     if (name == "--gf" || name == "--pp") {
-        const auto spec = ParseValueSpec(value);
-        if (spec) {
-            (name == "--gf" ? o.gf : o.pp) = *spec;
+        const auto pattern = ParseValuePattern(value);
+        if (pattern) {
+            (name == "--gf" ? o.gf : o.pp) = *pattern;
         }
-        return spec.has_value();
+        return pattern.has_value();
     }
     if (name == "--channels") {
-        const auto spec = ParseChannelSpec(value);
-        if (spec) {
-            o.channels = *spec;
+        const auto pattern = ParseChannelPattern(value);
+        if (pattern) {
+            o.channels = *pattern;
         }
-        return spec.has_value();
+        return pattern.has_value();
     }
     if (name == "--rate") {
         bool ok = false;
@@ -173,11 +173,11 @@ one line to stdout as soon as it is ready, in the order given:
 Options after a sensor apply to that sensor; options before the first sensor are defaults for all sensors:
   --id TEXT            identification text (cut or blank-padded to 36 bytes); default "VANTOREL SIM <n>"
                        (n = sensor number from 1)
-  --gf SPEC            GF values: const:V | ramp:START:STEP | noise:MEAN:SPREAD:SEED   (default const:5.0)
+  --gf FORM            GF values: const:V | ramp:START:STEP | noise:MEAN:SPREAD:SEED   (default const:5.0)
                        ramp gives START + n*STEP for the n-th data reply (from 0); noise is uniform
                        within MEAN +- SPREAD and the same for the same SEED
-  --pp SPEC            PP values, same forms (default const:1.0)
-  --channels SPEC      the other channels (CH_REF..INT, VECTOR, TEMP, GF_RAW, TRIGGER): a number N
+  --pp FORM            PP values, same forms (default const:1.0)
+  --channels FORM      the other channels (CH_REF..INT, VECTOR, TEMP, GF_RAW, TRIGGER): a number N
                        (all set to N) or "count" (each counts up per reply, from 0); default 0
   --rate HZ            frames per second in automatic sending; 0 = as fast as the link takes (default 10)
   --delay MS           delay before answering commands 5 and 7 (default 0)

@@ -18,9 +18,9 @@ struct SensorOptions {
     LinkKind link = LinkKind::Tcp;
     int port = 0;                  // TCP: 0 = any free port
     std::optional<QByteArray> id;  // unset: "VANTOREL SIM <number>"
-    ValueSpec gf{ValueSpec::Kind::Const, 5.0, 0.0, 0};
-    ValueSpec pp{ValueSpec::Kind::Const, 1.0, 0.0, 0};
-    ChannelSpec channels;
+    ValuePattern gf{ValuePattern::Kind::Const, 5.0, 0.0, 0};
+    ValuePattern pp{ValuePattern::Kind::Const, 1.0, 0.0, 0};
+    ChannelPattern channels;
     double rate = 10.0;  // automatic sending, frames per second; 0 = as fast as the link takes
     int delayMs = 0;     // before answering commands 5 and 7
     std::vector<int> split;
