@@ -16,7 +16,7 @@ std::vector<std::string> Addresses(int from, int to) {
     return list;
 }
 
-TEST(GuiAddressHistoryTest, CommittingMovesToTheTopAndKeepsTen) {
+TEST(AddressHistory, CommittingMovesToTheTopAndKeepsTen) {
     std::vector<std::string> history = {"a", "b", "c", "d"};
     RememberAddress(history, "c");  // already third: moves up, no duplicate
     EXPECT_EQ(history, (std::vector<std::string>{"c", "a", "b", "d"}));
@@ -27,7 +27,7 @@ TEST(GuiAddressHistoryTest, CommittingMovesToTheTopAndKeepsTen) {
     EXPECT_EQ(history.back(), "10.0.0.9");  // the oldest, 10.0.0.10, is gone
 }
 
-TEST(GuiAddressHistoryTest, TheFileHoldsPaddedRecordsNewestFirstAndReadsBack) {
+TEST(AddressHistory, TheFileHoldsPaddedRecordsNewestFirstAndReadsBack) {
     QTemporaryDir dir;
     const std::string path = dir.filePath("IPComboBox.ini").toStdString();
     EXPECT_TRUE(LoadAddressHistory(path).empty());  // no file: an empty list
@@ -45,7 +45,7 @@ TEST(GuiAddressHistoryTest, TheFileHoldsPaddedRecordsNewestFirstAndReadsBack) {
     EXPECT_EQ(LoadAddressHistory(path), history);
 }
 
-TEST(GuiAddressHistoryTest, ForeignFilesAreReadByTheRecordCount) {
+TEST(AddressHistory, ForeignFilesAreReadByTheRecordCount) {
     QTemporaryDir dir;
     const QString path = dir.filePath("IPComboBox.ini");
     auto write = [&](const QByteArray& bytes) {
