@@ -6,6 +6,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
+if ! command -v clang++-14 >/dev/null 2>&1 && ! command -v clang++ >/dev/null 2>&1; then
+  if [ "$(id -u)" -eq 0 ]; then
+    # The fuzzer needs clang with its sanitizer and libFuzzer run-times; not part of the build set-up.
+    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends clang-14 libclang-rt-14-dev
+  else
+    echo "fuzz.sh: needs clang++ with libFuzzer (Debian: clang-14 libclang-rt-14-dev)" >&2
+    exit 1
+  fi
+fi
 cxx="$(command -v clang++-14 || command -v clang++)"
 out=fuzz/out
 mkdir -p "$out/corpus" "$out/artifacts"
