@@ -1,7 +1,11 @@
 #include "app/recorder_view.h"
 
-#include <QDateTime>
 #include <QFileInfo>
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstring>
+#include <ctime>
 
 namespace vantorel::app {
 
@@ -45,10 +49,48 @@ void RecorderView::ShowNoData(int slot, bool visible) {
 }
 
 void RecorderView::ShowLive(int slot, const core::LiveDisplay& d) {
-    const QByteArray time = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss.zzz").toUtf8();
-    std::fprintf(m_out, "%s\t%d\t%s\t%.6f\t%.6f\t%.6f\t%.6f\t%.2f\t%s\n", time.constData(), slot,
-                 m_st.s().slot[slot].displayName.c_str(), d.value, d.pp, d.mean, d.deviation, d.percentOut,
-                 d.valueColour == core::kGreen ? "IN" : "OUT");
+    // One line per reply, built in a stack buffer: replies can come by the ten thousand a second.
+    // Numbers are written with a decimal point whatever the locale, so the lines parse alike.
+    char line[512];
+    char* p = line + FormatNow(line);
+    char* const end = line + sizeof(line) - 8;
+    const auto field = [&](double value, int decimals) {
+        *p++ = '\t';
+        p = std::to_chars(p, end, value, std::chars_format::fixed, decimals).ptr;
+    };
+    *p++ = '\t';
+    p = std::to_chars(p, end, slot).ptr;
+    *p++ = '\t';
+    // A name holds no tab or line break that could split the line's fields.
+    const std::string& name = m_st.s().slot[slot].displayName;
+    const std::size_t nameLength = std::min<std::size_t>(name.size(), core::kSensorNameMax);
+    p = std::transform(name.data(), name.data() + nameLength, p,
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 ? ' ' : c; });
+    field(d.value, 6);
+    field(d.pp, 6);
+    field(d.mean, 6);
+    field(d.deviation, 6);
+    field(d.percentOut, 2);
+    const char* verdict = d.valueColour == core::kGreen ? "\tIN\n" : "\tOUT\n";
+    p = std::copy_n(verdict, std::strlen(verdict), p);
+    std::fwrite(line, 1, static_cast<std::size_t>(p - line), m_out);
+}
+
+std::size_t RecorderView::FormatNow(char* out) {
+    // "YYYY-MM-DD HH:MM:SS" changes once a second; only the milliseconds are new on every line.
+    using Clock = std::chrono::system_clock;
+    const auto now = Clock::now();
+    const std::time_t seconds = Clock::to_time_t(now);
+    if (seconds != m_formattedSecond) {
+        std::tm tm{};
+        localtime_r(&seconds, &tm);
+        std::strftime(m_secondText, sizeof(m_secondText), "%Y-%m-%d %H:%M:%S", &tm);
+        m_formattedSecond = seconds;
+    }
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    return static_cast<std::size_t>(
+        std::snprintf(out, 32, "%s.%03d", m_secondText, static_cast<int>(millis)));
 }
 
 void RecorderView::Message(const std::string& title, const std::string& text) {

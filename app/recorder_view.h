@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "core/station.h"
@@ -37,12 +38,17 @@ class RecorderView : public core::StationView {
     core::DirChoice SelectDirectory(const std::string& defaultDirectory, const std::string& title) override;
 
   private:
+    // Writes the local time with milliseconds into out (at least 32 bytes); returns its length.
+    std::size_t FormatNow(char* out);
+
     core::Station& m_st;
     RecorderAnswers m_answers;
     std::FILE* m_out;
     std::FILE* m_err;
     int m_nextParam = 6;
     std::array<bool, 9> m_noData{};
+    std::time_t m_formattedSecond = -1;
+    char m_secondText[32] = {};
 };
 
 }  // namespace vantorel::app
