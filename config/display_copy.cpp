@@ -4,9 +4,17 @@
 
 namespace vantorel::config {
 
+namespace {
+
+// The name displays take up to 255 characters of the name field; the name check and the file
+// keep names to 99, so this cuts only what a longer field could hold.
+constexpr std::size_t kNameDisplayMax = 255;
+
+}  // namespace
+
 void InsNameSensors(core::Station& st) {
     for (int n = 1; n <= core::kSlotCount; ++n) {
-        st.s().slot[n].displayName = core::Bounded(st.config.sensor[n].name, core::kIpAddressMax);
+        st.s().slot[n].displayName = core::Bounded(st.config.sensor[n].name, kNameDisplayMax);
     }
 }
 

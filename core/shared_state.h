@@ -17,13 +17,13 @@ inline constexpr int kBufferBytes = 1024;
 inline constexpr int kValueHistory = 1000;  // GF values kept for the statistics
 inline constexpr int kChartHistory = 3000;  // (value, upper, lower) triples for the chart
 
-// Text limits, in bytes, of the fixed fields (without terminator).
+// Text limits, in bytes, of the fixed fields (without terminator). Paths have none of their own:
+// a path is never cut (that would lead to another file); the platform refuses what it cannot take.
 inline constexpr int kIpAddressMax = 255;
 inline constexpr int kPortTextMax = 31;
 inline constexpr int kStatusMax = 47;
 inline constexpr int kSensorNameMax = 99;
 inline constexpr int kProductParamMax = 99;
-inline constexpr int kPathMax = 259;
 
 // Cuts a text to at most `max` bytes; every fixed-size field goes through this.
 [[nodiscard]] std::string Bounded(std::string text, std::size_t max);
@@ -69,7 +69,7 @@ struct SensorSlot {
     double anzDataSens = 0.0;
     std::array<double, kValueHistory> gfBufSens{};     // newest first
     std::array<double, kChartHistory> gfTolBufSens{};  // oldest first, triples
-    std::string recordFileNameSens;                    // at most kPathMax bytes
+    std::string recordFileNameSens;                    // checked against the platform's limits at Start
     std::string sensorName;                            // at most kSensorNameMax bytes
     uint64_t lostLines = 0;                            // data lines that could not be written this run
 

@@ -155,7 +155,7 @@ void StationWindow::FileMenu(int item) {
         case kItemOpen: {
             const core::FileChoice choice = FileSelectPopup(request);
             if (choice.result > 0) {
-                s.file_name = core::Bounded(choice.path, core::kPathMax);
+                s.file_name = choice.path;
                 config::LoadConfigurationFileFromDisk(s, m_st.config);
                 ShowConfiguration();
             }
@@ -164,7 +164,7 @@ void StationWindow::FileMenu(int item) {
         case kItemSave: {
             const core::FileChoice choice = FileSelectPopup(request);
             if (choice.result > 0) {
-                s.file_name = core::Bounded(choice.path, core::kPathMax);
+                s.file_name = choice.path;
                 // A failed save leaves the former file intact; the operator must know it was not saved.
                 const int result = config::SaveConfigurationFileToDisk(s, m_st.config);
                 if (result != 0) {

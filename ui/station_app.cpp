@@ -89,7 +89,7 @@ int StationApp::Load() {
 void StationApp::InitAll() {
     core::SharedState& s = m_station.s();
     core::InitSharedState(s);
-    s.proj_dir = core::Bounded(QDir::toNativeSeparators(ProgramDir()).toStdString(), core::kPathMax);
+    s.proj_dir = QDir::toNativeSeparators(ProgramDir()).toStdString();
 
     sensorlink::ComPortMap ports;
     ports.Load(ProgramFile(QString::fromLatin1(sensorlink::kComPortMapFile)).toStdString());
@@ -98,7 +98,7 @@ void StationApp::InitAll() {
     m_window->ConnectionTest().InitIpComboBox();
 
     const QString startup = ProgramFile(QString::fromLatin1(kStartupFile));
-    s.file_name = core::Bounded(QDir::toNativeSeparators(startup).toStdString(), core::kPathMax);
+    s.file_name = QDir::toNativeSeparators(startup).toStdString();
     if (QFileInfo(startup).isFile()) {
         config::LoadConfigurationFileFromDisk(s, m_station.config);
     }

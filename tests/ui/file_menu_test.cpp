@@ -1,6 +1,7 @@
 // The start-up file and the File menu: the configuration on the panels before the window first
 // shows, Open (also of a new name), Save, and Save as start-up file.
 #include <QCheckBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,6 +58,33 @@ TEST_F(GuiFileMenuTest, TheStartupFileIsOnThePanelsBeforeTheWindowShows) {
     EXPECT_FALSE(W().Output().C().automatic->isChecked());
     EXPECT_FALSE(ui::IsVisible(W().Record().C().interval));
     EXPECT_TRUE(answers.seen.empty());
+}
+
+// Regression: paths were cut to 259 bytes, so a file deep in a directory tree was looked for (and
+// saved) under a different, shortened name.
+TEST_F(GuiFileMenuTest, LongPathsAreUsedWhole) {
+    Load();
+    ModalAnswerer answers;
+    QString deep = Dir();
+    while (deep.size() < 320) {
+        deep += "/a-rather-long-directory-name-for-line-three";
+    }
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString file = deep + "/sample.cfg";
+    WriteConfig(file, Sample());
+    answers.fileAnswers = {file};
+    Menu(ui::kMenuFile, ui::kItemOpen);
+    EXPECT_EQ(St().config.sensor[2].name, "Tank B");
+    EXPECT_EQ(St().s().file_name, file.toStdString());
+
+    St().config.sensor[2].name = "Tank C";
+    answers.fileAnswers = {file};
+    Menu(ui::kMenuFile, ui::kItemSave);
+    config::Configuration reread;
+    core::SharedState s;
+    s.file_name = file.toStdString();
+    config::LoadConfigurationFileFromDisk(s, reread);
+    EXPECT_EQ(reread.sensor[2].name, "Tank C");
 }
 
 TEST_F(GuiFileMenuTest, OpenLoadsAndRefreshesANewNameGivesTheDefaults) {
