@@ -3,13 +3,14 @@
 // a save most of the time. First it writes both versions once to REFDIR/a and REFDIR/b, the bytes
 // the harness accepts, and prints "ready".
 //
-//   durability_writer history|config PATH REFDIR
+//   durability_writer history|config|password PATH REFDIR
 #include <QCoreApplication>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "access/password_file.h"
 #include "config/config_file.h"
 #include "config/configuration.h"
 #include "core/shared_state.h"
@@ -52,16 +53,26 @@ bool SaveConfig(const std::string& path, int version) {
     return config::SaveConfigurationFileToDisk(*s, cfg) == 0;
 }
 
+// The filler of a password file is random; a fixed seed per version gives fixed bytes to compare.
+bool SavePassword(const std::string& path, int version) {
+    const std::string text = version == 0 ? access::PasswordFileText("4817302956", access::kStateOff, 11)
+                                          : access::PasswordFileText("Line-B shift 3", access::kStateOn, 12);
+    return access::WritePasswordFile(path, text).empty();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc != 4) {
-        std::fprintf(stderr, "usage: durability_writer history|config PATH REFDIR\n");
+        std::fprintf(stderr, "usage: durability_writer history|config|password PATH REFDIR\n");
         return 2;
     }
     const std::string kind = argv[1];
-    Saver save = kind == "history" ? SaveHistory : kind == "config" ? SaveConfig : nullptr;
+    Saver save = kind == "history"    ? SaveHistory
+                 : kind == "config"   ? SaveConfig
+                 : kind == "password" ? SavePassword
+                                      : nullptr;
     if (save == nullptr) {
         std::fprintf(stderr, "durability_writer: unknown kind '%s'\n", argv[1]);
         return 2;

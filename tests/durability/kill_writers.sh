@@ -5,7 +5,7 @@
 #
 #   tests/durability/kill_writers.sh BUILD_DIR [KILLS_PER_WRITER]
 #
-# Writers: the configuration save and the address history save (tests/durability_writer, saving
+# Writers: the configuration, password file and address history saves (tests/durability_writer, saving
 # over and over), `vantorel-config normalize` replacing its output, and a triggered recording of
 # the recorder against a simulated sensor sending flat out. Exits non-zero on the first bad file.
 set -euo pipefail
@@ -127,5 +127,6 @@ recording_writer() {
 [ -x "$writer" ] || fail "missing $writer (build the tests first)"
 loop_writer config
 loop_writer history
+loop_writer password
 normalize_writer
 recording_writer
