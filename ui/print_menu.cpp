@@ -1,0 +1,28 @@
+#include "ui/print_menu.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+
+#include "print/printouts.h"
+#include "ui/main_window.h"
+#include "ui/menu_bar.h"
+
+namespace vantorel::ui {
+
+void PrintMenu(core::Station& st, StationWindow& window, int item) {
+    if (item == kItemPrintConfiguration) {
+        print::PrintConfFile(st);
+    } else if (item == kItemPrintData) {
+        print::DataPrintSource source;
+        const ProductControls& c = window.Product().C();
+        for (int p = 1; p <= 10; ++p) {
+            source.parameterEnabled[p] = c.enable[p]->isChecked() ? 1 : 0;
+            source.parameterLabel[p] = c.text[p]->text().toStdString();
+        }
+        source.page1 = window.GetPanels().sens1234panel;
+        source.page2 = window.GetPanels().sens5678panel;
+        print::PrintData(st, source);
+    }
+}
+
+}  // namespace vantorel::ui
