@@ -20,6 +20,9 @@
 #include <memory>
 #include <vector>
 
+// The resolution Qt's text layout takes image sizes to be given in (the screen's).
+Q_GUI_EXPORT int qt_defaultDpi();
+
 namespace vantorel::print {
 
 namespace {
@@ -106,7 +109,8 @@ bool Render(const ReportData& r, QPrinter& printer) {
     doc.setDocumentMargin(0);
     doc.setPageSize(body.size());
     QTextOption option = doc.defaultTextOption();
-    option.setTabStopDistance(printer.resolution() * 1.25);
+    // Like image sizes, tab stops are given at the screen's resolution.
+    option.setTabStopDistance(qt_defaultDpi() * 1.25);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     doc.setDefaultTextOption(option);
     QFont base(QString::fromLatin1(kDefaultFont));
@@ -139,7 +143,8 @@ bool Render(const ReportData& r, QPrinter& printer) {
                 // Wider or higher than a page: scaled down to fit, in proportion.
                 const double fit =
                     std::min({1.0, body.width() / size.width(), body.height() * 0.9 / size.height()});
-                size *= fit;
+                // The layout scales image sizes from the screen's resolution to the printer's.
+                size *= fit * qt_defaultDpi() / printer.logicalDpiY();
                 QTextImageFormat image;
                 image.setName(piece.name);
                 image.setWidth(size.width());

@@ -19,6 +19,8 @@ void PrintMenu(core::Station& st, StationWindow& window, int item) {
             source.parameterEnabled[p] = c.enable[p]->isChecked() ? 1 : 0;
             source.parameterLabel[p] = c.text[p]->text().toStdString();
         }
+        // The charts draw at most about 30 times a second; the images show every value received.
+        window.FlushCharts();
         source.page1 = window.GetPanels().sens1234panel;
         source.page2 = window.GetPanels().sens5678panel;
         print::PrintData(st, source);
