@@ -28,10 +28,15 @@ void ReportHead(int report, const std::string& title, double textSize) {
     Report_SetTextAttribute(report, kTextFontSize, textSize);
 }
 
-// The operator picks the printer; cancelling prints nothing and says nothing.
-void ReportEnd(core::Station& st, int report) {
+// The operator picks the printer (unless the caller already has); cancelling prints nothing and
+// says nothing.
+void ReportEnd(core::Station& st, int report, const PrinterChoice* given) {
     PrinterChoice printer;
-    SelectPrinter(printer);
+    if (given) {
+        printer = *given;
+    } else {
+        SelectPrinter(printer);
+    }
     if (!printer.Empty()) {
         if (Report_Print(report, printer) == 0) {
             st.ui().Message("Info!", kPrintSuccessful);
@@ -100,6 +105,14 @@ std::string ScreenImageFallbackDir() {
 }
 
 void PrintConfFile(core::Station& st) {
+    PrintConfFile(st, nullptr);
+}
+
+void PrintData(core::Station& st, const DataPrintSource& source) {
+    PrintData(st, source, nullptr);
+}
+
+void PrintConfFile(core::Station& st, const PrinterChoice* printer) {
     core::SharedState& s = st.s();
     core::FileSelectRequest request;
     request.defaultDirectory = s.proj_dir;
@@ -126,10 +139,10 @@ void PrintConfFile(core::Station& st) {
     Report_AppendLine(report, s.file_name);
     Report_NewLine(report);
     Report_AppendFile(report, s.file_name);
-    ReportEnd(st, report);
+    ReportEnd(st, report, printer);
 }
 
-void PrintData(core::Station& st, const DataPrintSource& source) {
+void PrintData(core::Station& st, const DataPrintSource& source, const PrinterChoice* printer) {
     core::SharedState& s = st.s();
     int report = 0;
     if (Report_New(&report) < 0) {
@@ -160,7 +173,7 @@ void PrintData(core::Station& st, const DataPrintSource& source) {
         }
         PageBlock(st, report, source.page2, "Page2", kPage2Image, 5);
     }
-    ReportEnd(st, report);
+    ReportEnd(st, report, printer);
 }
 
 }  // namespace vantorel::print

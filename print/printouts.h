@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/station.h"
+#include "print/printer.h"
 
 class QWidget;
 
@@ -30,6 +31,9 @@ struct DataPrintSource {
 
 void PrintConfFile(core::Station& st);
 void PrintData(core::Station& st, const DataPrintSource& source);
+// The same with the printer given instead of asked for in the print dialog (pictures, scripts).
+void PrintConfFile(core::Station& st, const PrinterChoice* printer);
+void PrintData(core::Station& st, const DataPrintSource& source, const PrinterChoice* printer);
 
 // Where the screen images go when the program directory cannot take them.
 [[nodiscard]] std::string ScreenImageFallbackDir();

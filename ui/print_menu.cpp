@@ -9,9 +9,11 @@
 
 namespace vantorel::ui {
 
-void PrintMenu(core::Station& st, StationWindow& window, int item) {
+namespace {
+
+void Print(core::Station& st, StationWindow& window, int item, const print::PrinterChoice* printer) {
     if (item == kItemPrintConfiguration) {
-        print::PrintConfFile(st);
+        print::PrintConfFile(st, printer);
     } else if (item == kItemPrintData) {
         print::DataPrintSource source;
         const ProductControls& c = window.Product().C();
@@ -23,8 +25,20 @@ void PrintMenu(core::Station& st, StationWindow& window, int item) {
         window.FlushCharts();
         source.page1 = window.GetPanels().sens1234panel;
         source.page2 = window.GetPanels().sens5678panel;
-        print::PrintData(st, source);
+        print::PrintData(st, source, printer);
     }
+}
+
+}  // namespace
+
+void PrintMenu(core::Station& st, StationWindow& window, int item) {
+    Print(st, window, item, nullptr);
+}
+
+void PrintMenuToPdf(core::Station& st, StationWindow& window, int item, const std::string& pdfPath) {
+    print::PrinterChoice printer;
+    printer.outputFile = pdfPath;
+    Print(st, window, item, &printer);
 }
 
 }  // namespace vantorel::ui

@@ -3,6 +3,8 @@
 // display pages).
 #pragma once
 
+#include <string>
+
 #include "core/station.h"
 
 namespace vantorel::ui {
@@ -11,5 +13,7 @@ class StationWindow;
 
 // Dispatches a Print menu item by its number; other numbers are ignored.
 void PrintMenu(core::Station& st, StationWindow& window, int item);
+// The item's printout into a PDF file instead of on the printer chosen in the print dialog.
+void PrintMenuToPdf(core::Station& st, StationWindow& window, int item, const std::string& pdfPath);
 
 }  // namespace vantorel::ui
