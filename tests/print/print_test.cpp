@@ -13,6 +13,7 @@
 
 #include "config/config_file.h"
 #include "print/printouts.h"
+#include "print/report.h"
 #include "tests/support/sim_process.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/menu_bar.h"
@@ -145,6 +146,65 @@ QStringList PdfsIn(const QString& dir) {
         files << it.next();
     }
     return files;
+}
+
+// The report facility on its own, into PDF files.
+class ReportFacility : public ::testing::Test {
+  protected:
+    QString Pdf(const char* name) { return m_dir.filePath(QString::fromLatin1(name)); }
+    static int PrintTo(int report, const QString& pdf) {
+        print::PrinterChoice choice;
+        choice.outputFile = pdf.toStdString();
+        return print::Report_Print(report, choice);
+    }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(ReportFacility, ANewLineAfterACompletedLineLeavesAnEmptyLine) {
+    int report = 0;
+    ASSERT_EQ(print::Report_New(&report), 0);
+    print::Report_SetReportAttribute(report, print::kReportFooterLeft, "from <shortdate> on");
+    print::Report_SetReportAttribute(report, print::kReportFooterRight, "<pagenofm>");
+    print::Report_AppendText(report, "one");
+    print::Report_AppendText(report, " line");
+    print::Report_NewLine(report);  // ends the line: no empty line
+    print::Report_AppendLine(report, "second");
+    print::Report_NewLine(report);  // after a completed line: one empty line
+    print::Report_AppendLine(report, "third");
+    print::Report_NewPage(report);
+    print::Report_AppendLine(report, "fourth");
+    ASSERT_EQ(PrintTo(report, Pdf("lines.pdf")), 0);
+    EXPECT_EQ(print::Report_Discard(report), 0);
+    EXPECT_EQ(print::Report_Discard(report), print::kReportBadHandle);
+
+    const QStringList pages = PdfPages(Pdf("lines.pdf"));
+    ASSERT_EQ(pages.size(), 2);
+    QStringList head = pages[0].split(QLatin1Char('\n')).mid(0, 4);
+    for (QString& line : head) {
+        line = line.trimmed();
+    }
+    EXPECT_EQ(head, (QStringList{"one line", "second", "", "third"})) << pages[0].toStdString();
+    EXPECT_TRUE(pages[0].contains("from " + Today() + " on")) << pages[0].toStdString();
+    EXPECT_TRUE(pages[1].contains("page 2 of 2"));
+    EXPECT_EQ(Lines(pages[1]).value(0).toStdString(), "fourth");
+}
+
+TEST_F(ReportFacility, FailuresAreReportedAndLeaveTheReportPrintable) {
+    int report = 0;
+    ASSERT_EQ(print::Report_New(&report), 0);
+    EXPECT_EQ(print::Report_AppendFile(report, Pdf("missing.cfg").toStdString()), print::kReportUnreadable);
+    EXPECT_EQ(print::Report_AppendImageFile(report, Pdf("missing.bmp").toStdString(), "x"),
+              print::kReportUnreadable);
+    EXPECT_EQ(print::Report_SetTextAttribute(report, 999, 1.0), print::kReportBadAttribute);
+    EXPECT_EQ(print::Report_AppendLine(report + 1000, "no such report"), print::kReportBadHandle);
+    print::Report_AppendLine(report, "still here");
+    // A PDF that cannot be written is no success.
+    EXPECT_NE(PrintTo(report, Pdf("no/such/directory/report.pdf")), 0);
+    EXPECT_FALSE(print::Report_LastPrintError().empty());
+    EXPECT_NE(print::Report_Print(report, print::PrinterChoice{}), 0);  // no printer at all
+    ASSERT_EQ(PrintTo(report, Pdf("ok.pdf")), 0);
+    EXPECT_EQ(Lines(PdfPages(Pdf("ok.pdf")).value(0)).value(0).toStdString(), "still here");
+    print::Report_Discard(report);
 }
 
 class GuiPrintTest : public StationFixture {
