@@ -97,6 +97,13 @@ slot() {  # number name protocol comport ip port setvalue tolerance
 if [ -n "$pictures" ]; then
   mkdir -p "$pictures"
   QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$bin/vantorel" --screenshots "$pictures"
+  # The first page of each printout as a picture.
+  for pdf in "$pictures"/printout-*.pdf; do
+    [ -f "$pdf" ] || continue
+    pdftoppm -png -r 75 -f 1 -l 1 -singlefile "$pdf" "${pdf%.pdf}"
+    rm -f "$pdf"
+    echo "${pdf%.pdf}.png"
+  done
   exit 0
 fi
 

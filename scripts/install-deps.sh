@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang-format ccache socat xvfb xauth fonts-dejavu-core
   libgl1-mesa-dev
+  cups printer-driver-cups-pdf libcups2-dev poppler-utils fonts-liberation2
 )
 
 export DEBIAN_FRONTEND=noninteractive

@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
+<<<<<<< HEAD
 # Installs the dependencies, builds everything and runs every test, twice: on the normal build and on
 # a build with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/). Exits non-zero when a
 # test fails. VANTOREL_SANITIZERS=0 leaves the sanitizer build out (a quicker run while developing).
+=======
+# Installs the dependencies, builds everything and runs every test. Exits non-zero when a test fails.
+# As root it also runs the CUPS scheduler with a cups-pdf test queue for the printing tests, and
+# stops it again however the tests end.
+>>>>>>> print
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -10,6 +16,7 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 
 bash scripts/build.sh
+<<<<<<< HEAD
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel 2 --timeout 600)
 
 if [ "${VANTOREL_SANITIZERS:-1}" != "0" ]; then
@@ -20,3 +27,17 @@ if [ "${VANTOREL_SANITIZERS:-1}" != "0" ]; then
   export LSAN_OPTIONS="suppressions=$top/tests/sanitizers/lsan.supp:print_suppressions=0"
   (cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel 2 --timeout 900)
 fi
+=======
+source scripts/print-queue.sh
+print_dir=$(mktemp -d /tmp/vantorel-print.XXXXXX)
+trap 'print_queue_stop; rm -rf "$print_dir"' EXIT
+if ! print_queue_start "$print_dir/pdf"; then
+  # Where the queue can be set up (root), the printing tests must run on it.
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "test.sh: the test print queue could not be set up" >&2
+    exit 1
+  fi
+fi
+cd build
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel 2 --timeout 600
+>>>>>>> print

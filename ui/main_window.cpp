@@ -10,6 +10,7 @@
 #include "config/config_file.h"
 #include "sensorlink/tcp_link.h"
 #include "ui/popups.h"
+#include "ui/print_menu.h"
 #include "ui/strip_chart.h"
 #include "ui/toolkit.h"
 
@@ -131,9 +132,7 @@ void StationWindow::OnMenu(int menu, int item) {
             RunMenu(item);
             break;
         case kMenuPrint:
-            if (item == kItemPrintConfiguration || item == kItemPrintData) {
-                MessagePopup("INFO!", "Printing is not available in this version.");
-            }
+            PrintMenu(m_st, *this, item);
             break;
         case kMenuView:
             ViewMenu(item);

@@ -1,7 +1,9 @@
 #include "ui/screenshots.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -10,6 +12,7 @@
 #include <cstdio>
 
 #include "ui/password_box.h"
+#include "ui/print_menu.h"
 #include "ui/station_app.h"
 #include "ui/toolkit.h"
 
@@ -59,6 +62,24 @@ void SavePasswordPanels(StationWindow& w, const QDir& dir) {
     Save(PopupFrameOf(p.changepwpanel), dir, QStringLiteral("password-change.png"));
     RemovePopup(1);
 }
+// Accepts every modal dialog as it stands (the configuration file dialog with its default file, the
+// printout's result message) while it lives.
+class AcceptDialogs {
+  public:
+    AcceptDialogs() {
+        QObject::connect(&m_timer, &QTimer::timeout, [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                if (dialog->isVisible()) {
+                    QMetaObject::invokeMethod(dialog, "accept");
+                }
+            }
+        });
+        m_timer.start(20);
+    }
+
+  private:
+    QTimer m_timer;
+};
 
 }  // namespace
 
@@ -107,6 +128,13 @@ int TakeScreenshots(const QString& programDir, const QString& outputDir, int run
             w.OnMenu(kMenuView, kItemHideSensors);
             Save(&w, dir, QStringLiteral("main-summary-only.png"));
             w.OnMenu(kMenuView, kItemViewSensors1234);
+            // Both printouts of the paused run into PDF files (the script makes pictures of them).
+            w.OnMenu(kMenuRun, kItemPause);
+            AcceptDialogs accept;
+            PrintMenuToPdf(app.Station(), w, kItemPrintConfiguration,
+                           dir.filePath(QStringLiteral("printout-configuration.pdf")).toStdString());
+            PrintMenuToPdf(app.Station(), w, kItemPrintData,
+                           dir.filePath(QStringLiteral("printout-monitoring-data.pdf")).toStdString());
             w.OnMenu(kMenuRun, kItemStop);
             w.close();
         });

@@ -1,0 +1,91 @@
+#include "print/panel_image.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+#include <vector>
+
+namespace vantorel::print {
+
+namespace {
+
+// Applies pending layout changes at once (the window's layout, then those of the widgets it moved).
+void LayOut() {
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+}
+
+// A display page that is not on screen is shown in place of the page that is, so it is laid out at
+// the size it is shown at, and put back afterwards. (Painting a hidden child directly would lay it
+// out as if it shared its place with the page on screen.) Nothing of the swap reaches the screen:
+// the window paints only when the event loop runs again, and then
+// shows what it showed before.
+class ShownInPlace {
+  public:
+    explicit ShownInPlace(QWidget* panel) : m_panel(panel), m_focus(QApplication::focusWidget()) {
+        QWidget* parent = panel->parentWidget();
+        if (!parent || !panel->isHidden()) {
+            return;
+        }
+        // The other pages: plain widgets beside it in the same place.
+        for (QWidget* sibling : parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (sibling != panel && !sibling->isHidden() && !sibling->isWindow() &&
+                sibling->metaObject() == panel->metaObject()) {
+                m_hidden.emplace_back(sibling);
+                sibling->hide();
+            }
+        }
+        panel->show();
+        m_shown = true;
+        LayOut();
+    }
+    ~ShownInPlace() {
+        if (!m_shown) {
+            return;
+        }
+        m_panel->hide();
+        for (const QPointer<QWidget>& sibling : m_hidden) {
+            if (sibling) {
+                sibling->show();
+            }
+        }
+        LayOut();
+        if (m_focus) {
+            m_focus->setFocus();
+        }
+    }
+    ShownInPlace(const ShownInPlace&) = delete;
+    ShownInPlace& operator=(const ShownInPlace&) = delete;
+
+  private:
+    QWidget* m_panel;
+    QPointer<QWidget> m_focus;
+    std::vector<QPointer<QWidget>> m_hidden;
+    bool m_shown = false;
+};
+
+}  // namespace
+
+int SavePanelDisplayToFile(QWidget* panel, const std::string& path) {
+    if (!panel) {
+        return -1;
+    }
+    QImage image;
+    {
+        ShownInPlace shown(panel);
+        // Geometry changes still waiting in the event queue are applied first: the image shows the
+        // panel as it is about to be painted.
+        LayOut();
+        image = QImage(panel->size(), QImage::Format_RGB32);
+        if (image.isNull()) {
+            return -1;
+        }
+        image.fill(panel->palette().color(panel->backgroundRole()));
+        panel->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
+    return image.save(QString::fromStdString(path), "BMP") ? 0 : -2;
+}
+
+}  // namespace vantorel::print
