@@ -501,8 +501,12 @@ TEST_F(RunTest, ZeroIntervalInModeThreeStillNoticesPauseAndStop) {
     st.config.output.saveData = 0;
     int cyclesAtPause = -1;
     int cyclesAtContinue = -1;
+    int modeWhileRunning = -1;
     bool pausePosted = false;
     view.onRunStatus = [&](const core::RunStatus& status) {
+        if (status.state == core::RunState::Running) {
+            modeWhileRunning = status.mode;
+        }
         if (status.state == core::RunState::Running && status.cycles >= 10 && !pausePosted) {
             pausePosted = true;
             Post([&] { run.Pause(); });
@@ -519,7 +523,7 @@ TEST_F(RunTest, ZeroIntervalInModeThreeStillNoticesPauseAndStop) {
     EXPECT_EQ(Run(), recording::StartOutcome::Ran);
 
     EXPECT_FALSE(watchdog.fired) << "Pause or Stop went unnoticed";
-    EXPECT_EQ(view.runStatuses.front().mode, 3);
+    EXPECT_EQ(modeWhileRunning, 3);
     ASSERT_GE(cyclesAtPause, 10);
     // No cycle ran while paused; Stop ended the run within the cycle it came in.
     EXPECT_EQ(cyclesAtContinue, cyclesAtPause);
@@ -544,14 +548,11 @@ TEST_F(RunTest, PauseContinueAndResetInIntervalRecording) {
     constexpr int kPauseMs = 2500;
     int cyclesAtPause = -1;
     int cyclesAtContinue = -1;
-    int requestsAtPause = -1;
-    int requestsAtContinue = -1;
     std::size_t shownAtPause = 0;
     std::size_t shownAtContinue = 0;
     core::LiveDisplay afterReset;
     bool chartZero = false;
     bool pausePosted = false;
-    const auto requests = [&] { return static_cast<int>(log.Text().count("command 5, data request")); };
     view.onRunStatus = [&](const core::RunStatus& status) {
         if (status.state == core::RunState::Running && status.cycles == 2 && !pausePosted) {
             pausePosted = true;
@@ -559,7 +560,6 @@ TEST_F(RunTest, PauseContinueAndResetInIntervalRecording) {
         } else if (status.state == core::RunState::Paused) {
             cyclesAtPause = st.s().anzRecValues;
             shownAtPause = view.sequence[1].size();
-            requestsAtPause = requests();
             Post([&] {
                 view.recordReplies = false;
                 run.Reset(1);
@@ -572,7 +572,6 @@ TEST_F(RunTest, PauseContinueAndResetInIntervalRecording) {
             QTimer::singleShot(kPauseMs, [&] {
                 cyclesAtContinue = st.s().anzRecValues;
                 shownAtContinue = view.sequence[1].size();
-                requestsAtContinue = requests();
                 run.Continue();
             });
         } else if (status.state == core::RunState::Running && cyclesAtContinue >= 0 &&
@@ -588,12 +587,18 @@ TEST_F(RunTest, PauseContinueAndResetInIntervalRecording) {
     ASSERT_EQ(cyclesAtPause, 2);
     EXPECT_EQ(cyclesAtContinue, cyclesAtPause);
     EXPECT_EQ(shownAtContinue, shownAtPause);
-    EXPECT_EQ(requestsAtContinue, requestsAtPause);
-    // Every command's reply was read, the one sent before the pause included: none is skipped.
+    // One data request per cycle and sensor, none while paused.
+    const int cycles = st.s().anzRecValues;
+    core::WaitUntil(core::Timer() + 5.0,
+                    [&] { return log.Text().count("command 5, data request") >= 2 * cycles; });
+    EXPECT_EQ(log.Text().count("command 5, data request"), 2 * cycles) << log.Text().toStdString();
+    // Every command's reply was read, the one sent before the pause included: none is skipped. (The
+    // reply to the last command may come after the Stop that ends the wait.)
     for (int slot : {1, 2}) {
         SCOPED_TRACE(slot);
         const std::vector<int>& seq = view.sequence[slot];
-        ASSERT_EQ(static_cast<int>(seq.size()), st.s().anzRecValues);
+        ASSERT_GE(static_cast<int>(seq.size()), cyclesAtContinue + 2);
+        ASSERT_LE(static_cast<int>(seq.size()), cycles);
         for (std::size_t i = 0; i < seq.size(); ++i) {
             EXPECT_EQ(seq[i], static_cast<int>(i));
         }
