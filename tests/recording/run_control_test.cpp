@@ -8,7 +8,13 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 #include "config/display_copy.h"
 #include "core/event_wait.h"
@@ -103,7 +109,9 @@ class SimLog {
     QString m_text;
 };
 
-// Ends a run that does not end by itself, so that the test fails instead of hanging.
+// Ends a run that does not end by itself, so that the test fails instead of hanging. A run that no
+// longer processes events at all cannot be reached by a timer; that one ends the test program
+// with a message a little later.
 class RunWatchdog {
   public:
     RunWatchdog(core::Station& st, int ms) {
@@ -114,11 +122,33 @@ class RunWatchdog {
             st.s().recordPoll = 0;
         });
         m_timer.start(ms);
+        m_last = std::thread([this, ms] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_done.wait_for(lock, std::chrono::milliseconds(ms + 10000), [this] { return m_ended; })) {
+                std::fprintf(stderr, "FATAL: the run processed no events for %d ms and never ended\n",
+                             ms + 10000);
+                std::_Exit(1);
+            }
+        });
     }
+    ~RunWatchdog() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_ended = true;
+        }
+        m_done.notify_one();
+        m_last.join();
+    }
+    RunWatchdog(const RunWatchdog&) = delete;
+    RunWatchdog& operator=(const RunWatchdog&) = delete;
     bool fired = false;
 
   private:
     QTimer m_timer;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_ended = false;
+    std::thread m_last;
 };
 
 class RunTest : public ::testing::Test {
@@ -525,7 +555,8 @@ TEST_F(RunTest, ZeroIntervalInModeThreeStillNoticesPauseAndStop) {
     EXPECT_FALSE(watchdog.fired) << "Pause or Stop went unnoticed";
     EXPECT_EQ(modeWhileRunning, 3);
     ASSERT_GE(cyclesAtPause, 10);
-    // No cycle ran while paused; Stop ended the run within the cycle it came in.
+    // Continue came in the pause, Stop ended the run within the cycle after it. (That no cycle runs
+    // during a longer pause is shown with an interval, below.)
     EXPECT_EQ(cyclesAtContinue, cyclesAtPause);
     EXPECT_GE(st.s().anzRecValues, cyclesAtContinue);
     EXPECT_LE(st.s().anzRecValues, cyclesAtContinue + 2);
