@@ -179,8 +179,8 @@ TEST_F(LinkTest, CheckPassesAgainstASensorThatIsSendingOnItsOwn) {
         SCOPED_TRACE(serial ? "serial" : "tcp");
         view = ScriptedView();
         SimProcess sim(serial
-                           ? QStringList{"--pty", "--rate", "200", "--id", QString::fromStdString(kId)}
-                           : QStringList{"--tcp", "0", "--rate", "200", "--id", QString::fromStdString(kId)});
+                           ? QStringList{"--pty", "--rate", "50", "--id", QString::fromStdString(kId)}
+                           : QStringList{"--tcp", "0", "--rate", "50", "--id", QString::fromStdString(kId)});
         ASSERT_TRUE(sim.ok()) << sim.errors().toStdString();
         core::SharedState& s = st.s();
         if (serial) {
