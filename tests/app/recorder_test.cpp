@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <clocale>
 #include <csignal>
+#include <string>
+#include <vector>
 
 #include "config/config_file.h"
 #include "core/shared_state.h"
@@ -65,12 +67,13 @@ QByteArray ReadFile(const QString& path) {
 
 // The data lines of an output file (the lines after the column names), each without its date and
 // time and without its CR LF.
-QList<QByteArray> DataColumns(const QByteArray& file) {
-    QList<QByteArray> columns;
+std::vector<std::string> DataColumns(const QByteArray& file) {
+    std::vector<std::string> columns;
     bool data = false;
     for (const QByteArray& line : file.split('\n')) {
         if (data && !line.isEmpty()) {
-            columns << line.mid(line.indexOf('\t', line.indexOf('\t') + 1) + 1).chopped(1);
+            columns.push_back(
+                line.mid(line.indexOf('\t', line.indexOf('\t') + 1) + 1).chopped(1).toStdString());
         }
         data = data || line.startsWith("Date\tTime\t");
     }
@@ -146,10 +149,10 @@ TEST_F(RecorderTest, CountedRunPrintsEveryReplyAndExitsWithZero) {
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
 
     // After each reply: GF, PP, mean, sample deviation, % out, verdict.
-    const QStringList expected[] = {
-        {"4.800000", "1.500000", "4.800000", "0.000000", "0.00", "IN"},
-        {"5.200000", "1.500000", "5.000000", "0.282843", "0.00", "IN"},
-        {"5.600000", "1.500000", "5.200000", "0.400000", "33.33", "OUT"},
+    const char* const expected[] = {
+        "4.800000 1.500000 4.800000 0.000000 0.00 IN",
+        "5.200000 1.500000 5.000000 0.282843 0.00 IN",
+        "5.600000 1.500000 5.200000 0.400000 33.33 OUT",
     };
     const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3) << r.out.toStdString();
@@ -165,12 +168,12 @@ TEST_F(RecorderTest, CountedRunPrintsEveryReplyAndExitsWithZero) {
         previous = time;
         EXPECT_EQ(f[1], "3");
         EXPECT_EQ(f[2], "Tank");
-        EXPECT_EQ(f.mid(3), expected[i]);
+        EXPECT_EQ(f.mid(3).join(' ').toStdString(), expected[i]);
     }
     EXPECT_TRUE(r.err.contains("slot 3: TRY\n"));
     // The file of the same run holds the same replies (GF is the one column saved).
     EXPECT_EQ(DataColumns(ReadFile(dir.path() + "/_Tank.dat")),
-              (QList<QByteArray>{"4.800000\t", "5.200000\t", "5.600000\t"}));
+              (std::vector<std::string>{"4.800000\t", "5.200000\t", "5.600000\t"}));
 }
 TEST_F(RecorderTest, FailedOrAbandonedStartExitsWithOne) {
     SimProcess sim({"--tcp", "0", "--silent", "--quiet"});
@@ -208,8 +211,8 @@ TEST_F(RecorderTest, SigtermStopsAContinuousRunWithCompleteFiles) {
     // Every reply printed is in the file, complete.
     const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
     EXPECT_GE(lines.size(), 1);
-    EXPECT_EQ(DataColumns(data).size(), lines.size());
-    for (const QByteArray& columns : DataColumns(data)) {
+    EXPECT_EQ(DataColumns(data).size(), static_cast<std::size_t>(lines.size()));
+    for (const std::string& columns : DataColumns(data)) {
         EXPECT_EQ(columns, "5.000000\t");
     }
 }
@@ -233,7 +236,7 @@ TEST_F(RecorderTest, ProceedOverwriteAndOutputBaseAnswerTheirQuestions) {
         EXPECT_TRUE(r.err.contains("-> Yes\n")) << r.err.toStdString();
         ASSERT_EQ(r.out.count('\n'), 1) << r.out.toStdString();
         EXPECT_EQ(r.out.section('\t', 1, 2), "1\tGood");
-        EXPECT_EQ(DataColumns(ReadFile(dir.path() + "/_Good.dat")).size(), 1);
+        EXPECT_EQ(DataColumns(ReadFile(dir.path() + "/_Good.dat")).size(), 1u);
         EXPECT_FALSE(QFile::exists(dir.path() + "/_Mute.dat"));
         cfg.sensor[4] = {};
     }
@@ -251,7 +254,7 @@ TEST_F(RecorderTest, ProceedOverwriteAndOutputBaseAnswerTheirQuestions) {
         const QByteArray data = ReadFile(path);
         EXPECT_TRUE(data.startsWith("\t\tData Monitoring Results \r\n")) << data.toStdString();
         EXPECT_FALSE(data.contains("an earlier run"));
-        EXPECT_EQ(DataColumns(data), QList<QByteArray>{"5.000000\t"});
+        EXPECT_EQ(DataColumns(data), std::vector<std::string>{"5.000000\t"});
     }
     {
         SCOPED_TRACE("--output-base");
@@ -263,7 +266,7 @@ TEST_F(RecorderTest, ProceedOverwriteAndOutputBaseAnswerTheirQuestions) {
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_EQ(r.out.count('\n'), 1) << r.out.toStdString();
         EXPECT_EQ(DataColumns(ReadFile(dir.path() + "/runs/batch7_Good.dat")),
-                  QList<QByteArray>{"5.000000\t"});
+                  std::vector<std::string>{"5.000000\t"});
     }
 }
 
@@ -279,6 +282,14 @@ TEST_F(RecorderTest, DecimalCommaLocaleKeepsTheDecimalPoint) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LC_ALL", german);
     env.insert("LANG", german);
+    {
+        // The environment really does write numbers with a decimal comma.
+        QProcess printf;
+        printf.setProcessEnvironment(env);
+        printf.start("/usr/bin/printf", {"%.1f", "1.5"});
+        ASSERT_TRUE(printf.waitForFinished(10000));
+        ASSERT_EQ(printf.readAllStandardOutput(), "1,5");
+    }
 
     SimProcess sim({"--tcp", "0", "--gf", "const:5.3", "--pp", "const:1.5", "--quiet"});
     ASSERT_TRUE(sim.ok());
@@ -294,8 +305,8 @@ TEST_F(RecorderTest, DecimalCommaLocaleKeepsTheDecimalPoint) {
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QStringList f = r.out.trimmed().split('\t');
     ASSERT_EQ(f.size(), 9) << r.out.toStdString();
-    EXPECT_EQ(f.mid(3), (QStringList{"5.300000", "1.500000", "5.300000", "0.000000", "0.00", "IN"}));
-    EXPECT_EQ(DataColumns(ReadFile(dir.path() + "/_Komma.dat")), QList<QByteArray>{"5.300000\t"});
+    EXPECT_EQ(f.mid(3).join(' ').toStdString(), "5.300000 1.500000 5.300000 0.000000 0.00 IN");
+    EXPECT_EQ(DataColumns(ReadFile(dir.path() + "/_Komma.dat")), std::vector<std::string>{"5.300000\t"});
 
     // The configuration tool reads and writes the file alike in both locales.
     const QString german_out = dir.path() + "/de.cfg";
