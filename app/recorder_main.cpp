@@ -1,6 +1,7 @@
 // vantorel-recorder: one monitoring run without windows, exactly as a configuration file says.
 #include <sys/socket.h>
 #include <unistd.h>
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -139,6 +140,13 @@ int main(int argc, char** argv) {
     }
 
     app::RecorderView view(st, answers, stdout, stderr);
+    // Reply lines are written into stdout's buffer (a full block when it is a pipe or a file). They
+    // go out whenever the recorder has nothing else to do and is about to wait, so a reader sees
+    // each line when it happens, not a block of them a minute later, while a busy triggered run
+    // still writes in blocks.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [] { std::fflush(stdout); });
+    }
     st.view = &view;
     recording::RunControl run(st);
 

@@ -17,7 +17,20 @@ cmake --build build-bench --parallel 2 --target vantorel-recorder vantorel-senso
 
 bin=build-bench/bin
 work=$(mktemp -d /tmp/vantorel-bench.XXXXXX)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+# The recorder reads its COM port map from its own directory; a map the benchmark puts there is
+# removed at the end, and one that was there before is put back.
+portmap="$bin/ComPorts.cfg"
+if [ -e "$portmap" ]; then cp -p "$portmap" "$work/ComPorts.cfg.saved"; fi
+cleanup() {
+  kill $(jobs -p) 2>/dev/null || true
+  if [ -e "$work/ComPorts.cfg.saved" ]; then
+    mv -f "$work/ComPorts.cfg.saved" "$portmap"
+  else
+    rm -f "$portmap"
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
 ticks=$(getconf CLK_TCK)
 
 # Starts the simulator with the given arguments; leaves one "tcp ..." / "pty ..." line per sensor
@@ -60,7 +73,7 @@ write_config() {
     printf 'File Extension = "dat"\r\nFilename Automatically = 1\r\nSave DATA1 to file = 1\r\nSave DATA6 to file = 1\r\n\r\n'
     printf '[Record Mode Configuration]\r\nSelect data recording mode = %d\r\nSelect record time interval = 1\r\n\r\n' "$mode"
   } >> "$work/run.cfg"
-  cp "$work/ComPorts.cfg" "$bin/ComPorts.cfg"
+  cp "$work/ComPorts.cfg" "$portmap"
   rm -rf "$work/out"
   mkdir -p "$work/out"
 }

@@ -10,7 +10,7 @@ packages=(
   libqcustomplot-dev libqcustomplot2.1-qt6
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang-format ccache socat xvfb xauth fonts-dejavu-core
-  libgl1-mesa-dev
+  libgl1-mesa-dev locales
   cups printer-driver-cups-pdf libcups2-dev poppler-utils fonts-liberation2
 )
 
@@ -21,3 +21,11 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 apt-get update
 apt-get install -y --no-install-recommends "${packages[@]}"
+
+# A German locale, for the tests that check numbers keep their decimal point under a
+# decimal-comma locale.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  sed -i 's/^# *\(de_DE\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^de_DE\.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' >> /etc/locale.gen
+  locale-gen
+fi

@@ -57,8 +57,24 @@ void CheckSerial(core::Station& st) {
     }
 }
 
+// Bytes the current link's conversation holds from before the identification request: data frames
+// of a sensor that was sending on its own until the stop command. Left there, the first 36 of them
+// would be taken as the identification; they go, as a serial port's input queue is flushed.
+void DiscardWaitingTcpBytes(core::Station& st) {
+    const core::SharedState& s = st.s();
+    if (s.aktSensor < core::kTestLink || s.aktSensor > core::kSlotCount || s.link[s.aktSensor].tcpcon != 1) {
+        return;
+    }
+    const int handle = s.link[s.aktSensor].tcp_hconversation;
+    std::array<uint8_t, 256> scratch{};
+    while (st.tcp.BytesAvailable(handle) > 0 &&
+           st.tcp.ClientTCPRead(handle, scratch.data(), static_cast<int>(scratch.size()), 0) > 0) {
+    }
+}
+
 void CheckTcp(core::Station& st) {
     core::SharedState& s = st.s();
+    DiscardWaitingTcpBytes(st);
     for (core::LinkState& link : s.link) {
         link.bytesToRead = core::kFrameBytes;
     }

@@ -1,9 +1,17 @@
-// The headless recorder as a whole process: its exit codes, its reply lines, and SIGTERM as Stop.
+// The headless recorder as a whole process: its exit codes, its reply lines, the answers to the
+// station's questions, SIGTERM as Stop, and numbers under a decimal-comma locale.
 #include <gtest/gtest.h>
 
+#include <locale.h>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <clocale>
 #include <csignal>
+#include <string>
+#include <vector>
 
 #include "config/config_file.h"
 #include "core/shared_state.h"
@@ -21,20 +29,55 @@ struct Result {
     QString err;
 };
 
-Result RunRecorder(const QStringList& args, int killAfterMs = -1) {
+// Runs a program of the program directory to its end. With `stopAfterLines` > 0 it gets SIGTERM
+// once that many lines have come on its stdout.
+Result RunProgram(const QString& program, const QStringList& args, int stopAfterLines = 0,
+                  const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     QProcess p;
-    p.start(ProgramPath("vantorel-recorder"), args);
+    p.setProcessEnvironment(env);
+    p.start(ProgramPath(program), args);
     EXPECT_TRUE(p.waitForStarted(5000));
-    if (killAfterMs >= 0) {
-        p.waitForFinished(killAfterMs);
+    QByteArray out;
+    if (stopAfterLines > 0) {
+        const QDeadlineTimer deadline(30000);
+        while (out.count('\n') < stopAfterLines && !deadline.hasExpired() &&
+               p.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
+            out += p.readAllStandardOutput();
+        }
+        EXPECT_GE(out.count('\n'), stopAfterLines) << "no reply line came before the run ended";
         ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
     }
     EXPECT_TRUE(p.waitForFinished(30000));
     Result r;
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.out = QString::fromUtf8(out + p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
+}
+
+Result RunRecorder(const QStringList& args, int stopAfterLines = 0,
+                   const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+    return RunProgram("vantorel-recorder", args, stopAfterLines, env);
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The data lines of an output file (the lines after the column names), each without its date and
+// time and without its CR LF.
+std::vector<std::string> DataColumns(const QByteArray& file) {
+    std::vector<std::string> columns;
+    bool data = false;
+    for (const QByteArray& line : file.split('\n')) {
+        if (data && !line.isEmpty()) {
+            columns.push_back(
+                line.mid(line.indexOf('\t', line.indexOf('\t') + 1) + 1).chopped(1).toStdString());
+        }
+        data = data || line.startsWith("Date\tTime\t");
+    }
+    return columns;
 }
 
 class RecorderTest : public ::testing::Test {
@@ -68,35 +111,70 @@ class RecorderTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(RecorderTest, UsageErrorsExitWithTwo) {
+    // An existing, valid configuration file: only the option parser can refuse these.
+    const QString config = Save();
     const QString missing = dir.path() + "/missing.cfg";
-    for (const QStringList& args : {QStringList{}, QStringList{"--frobnicate", "x.cfg"},
-                                    QStringList{"--param", "3=x", "x.cfg"}, QStringList{missing}}) {
-        const Result r = RunRecorder(args);
-        EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString() << "\n" << r.err.toStdString();
-        EXPECT_FALSE(r.err.isEmpty());
+    const struct {
+        QStringList args;
+        QString inMessage;
+    } cases[] = {
+        {{}, "no configuration file"},
+        {{"--frobnicate", config}, "--frobnicate"},
+        {{"--param", "3=x", config}, "--param"},
+        {{"--param", "7", config}, "--param"},
+        {{"--output-base"}, "--output-base"},
+        {{config, config}, "one configuration file"},
+        {{missing}, missing},
+    };
+    for (const auto& c : cases) {
+        const Result r = RunRecorder(c.args);
+        const std::string what = c.args.join(' ').toStdString();
+        EXPECT_EQ(r.exitCode, 2) << what << "\n" << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith("vantorel-recorder: ")) << what << "\n" << r.err.toStdString();
+        EXPECT_TRUE(r.err.section('\n', 0, 0).contains(c.inMessage)) << what << "\n" << r.err.toStdString();
+        EXPECT_EQ(r.out, "") << what;
     }
+    EXPECT_TRUE(QDir(dir.path()).entryList({"*.dat"}).isEmpty());
 }
 
 TEST_F(RecorderTest, CountedRunPrintsEveryReplyAndExitsWithZero) {
-    SimProcess sim({"--tcp", "0", "--gf", "const:5.2", "--quiet"});
+    // GF 4.8, 5.2, 5.6 against 5.0 +- 0.5: two inside, the third outside.
+    SimProcess sim({"--tcp", "0", "--gf", "ramp:4.8:0.4", "--pp", "const:1.5", "--quiet"});
     ASSERT_TRUE(sim.ok());
     TcpSlot(3, sim.tcpPort(0), "Tank");
+    cfg.record.values = 3;
+    const QDateTime before = QDateTime::currentDateTime();
     const Result r = RunRecorder({Save()});
+    const QDateTime after = QDateTime::currentDateTime();
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+
+    // After each reply: GF, PP, mean, sample deviation, % out, verdict.
+    const char* const expected[] = {
+        "4.800000 1.500000 4.800000 0.000000 0.00 IN",
+        "5.200000 1.500000 5.000000 0.282843 0.00 IN",
+        "5.600000 1.500000 5.200000 0.400000 33.33 OUT",
+    };
     const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
-    for (const QString& line : lines) {
-        const QStringList f = line.split('\t');
-        ASSERT_EQ(f.size(), 9) << line.toStdString();
+    ASSERT_EQ(lines.size(), 3) << r.out.toStdString();
+    QDateTime previous = before.addMSecs(-1);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(lines[i].toStdString());
+        const QStringList f = lines[i].split('\t');
+        ASSERT_EQ(f.size(), 9);
+        const QDateTime time = QDateTime::fromString(f[0], "yyyy-MM-dd HH:mm:ss.zzz");
+        ASSERT_TRUE(time.isValid()) << f[0].toStdString();
+        EXPECT_GE(time, previous);
+        EXPECT_LE(time, after);
+        previous = time;
         EXPECT_EQ(f[1], "3");
         EXPECT_EQ(f[2], "Tank");
-        EXPECT_DOUBLE_EQ(f[3].toDouble(), 5.2);
-        EXPECT_EQ(f[8], "IN");
+        EXPECT_EQ(f.mid(3).join(' ').toStdString(), expected[i]);
     }
-    EXPECT_TRUE(r.err.contains("slot 3: TRY"));
-    EXPECT_TRUE(QFile::exists(dir.path() + "/_Tank.dat"));
+    EXPECT_TRUE(r.err.contains("slot 3: TRY\n"));
+    // The file of the same run holds the same replies (GF is the one column saved).
+    EXPECT_EQ(DataColumns(ReadFile(dir.path() + "/_Tank.dat")),
+              (std::vector<std::string>{"4.800000\t", "5.200000\t", "5.600000\t"}));
 }
-
 TEST_F(RecorderTest, FailedOrAbandonedStartExitsWithOne) {
     SimProcess sim({"--tcp", "0", "--silent", "--quiet"});
     ASSERT_TRUE(sim.ok());
@@ -124,13 +202,123 @@ TEST_F(RecorderTest, SigtermStopsAContinuousRunWithCompleteFiles) {
     cfg.record.mode = 1;
     cfg.product.enable[6] = 1;
     cfg.product.text[6] = "Batch";
-    const Result r = RunRecorder({"--param", "6=B-17", Save()}, 3500);
+    const Result r = RunRecorder({"--param", "6=B-17", Save()}, 1);
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    QFile f(dir.path() + "/_Flow.dat");
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray data = f.readAll();
+    EXPECT_TRUE(r.err.contains("stopping")) << r.err.toStdString();
+    const QByteArray data = ReadFile(dir.path() + "/_Flow.dat");
     EXPECT_TRUE(data.contains("Parameter 6:\tBatch = B-17\r\n"));
     EXPECT_TRUE(data.endsWith("\r\n"));
-    EXPECT_GE(r.out.count('\n'), 2);
-    EXPECT_EQ(data.count("\r\n") - 6, r.out.count('\n'));
+    // Every reply printed is in the file, complete.
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    EXPECT_GE(lines.size(), 1);
+    EXPECT_EQ(DataColumns(data).size(), static_cast<std::size_t>(lines.size()));
+    for (const std::string& columns : DataColumns(data)) {
+        EXPECT_EQ(columns, "5.000000\t");
+    }
+}
+
+// Each answer to a question of the Start, through a real run. The recorder recognises a question
+// by its text: should a question be reworded, its answer would silently become No, and the run
+// here would not take place.
+TEST_F(RecorderTest, ProceedOverwriteAndOutputBaseAnswerTheirQuestions) {
+    SimProcess sim({"--tcp", "0", "--silent", "--tcp", "0", "--quiet"});
+    ASSERT_TRUE(sim.ok());
+    TcpSlot(1, sim.tcpPort(1), "Good");
+    cfg.record.values = 1;
+
+    {
+        SCOPED_TRACE("--proceed");
+        TcpSlot(4, sim.tcpPort(0), "Mute");
+        const QString config = Save();
+        const Result r = RunRecorder({"--proceed", config});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("Can not establish connection to Sensor: | Mute")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("-> Yes\n")) << r.err.toStdString();
+        ASSERT_EQ(r.out.count('\n'), 1) << r.out.toStdString();
+        EXPECT_EQ(r.out.section('\t', 1, 2), "1\tGood");
+        EXPECT_EQ(DataColumns(ReadFile(dir.path() + "/_Good.dat")).size(), 1u);
+        EXPECT_FALSE(QFile::exists(dir.path() + "/_Mute.dat"));
+        cfg.sensor[4] = {};
+    }
+    {
+        SCOPED_TRACE("--overwrite");
+        const QString path = dir.path() + "/_Good.dat";
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        old.write("an earlier run\r\n");
+        old.close();
+        const Result r = RunRecorder({"--overwrite", Save()});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("already exist(s): | " + path)) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("-> Yes\n")) << r.err.toStdString();
+        const QByteArray data = ReadFile(path);
+        EXPECT_TRUE(data.startsWith("\t\tData Monitoring Results \r\n")) << data.toStdString();
+        EXPECT_FALSE(data.contains("an earlier run"));
+        EXPECT_EQ(DataColumns(data), std::vector<std::string>{"5.000000\t"});
+    }
+    {
+        SCOPED_TRACE("--output-base");
+        cfg.output.manualName = 1;
+        cfg.output.automaticName = 0;
+        ASSERT_FALSE(dir.path().contains('.')) << "the chosen name is cut at its first dot";
+        ASSERT_TRUE(QDir(dir.path()).mkdir("runs"));
+        const Result r = RunRecorder({"--output-base", dir.path() + "/runs/batch7.txt", Save()});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out.count('\n'), 1) << r.out.toStdString();
+        EXPECT_EQ(DataColumns(ReadFile(dir.path() + "/runs/batch7_Good.dat")),
+                  std::vector<std::string>{"5.000000\t"});
+    }
+}
+
+// A decimal-comma locale changes no number the programs write or read: reply lines, output files
+// and configuration files keep the decimal point.
+TEST_F(RecorderTest, DecimalCommaLocaleKeepsTheDecimalPoint) {
+    const char* const german = "de_DE.UTF-8";
+    locale_t probe = ::newlocale(LC_ALL_MASK, german, nullptr);
+    if (probe == nullptr) {
+        GTEST_SKIP() << german << " is not generated on this machine (scripts/install-deps.sh generates it)";
+    }
+    ::freelocale(probe);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", german);
+    env.insert("LANG", german);
+    {
+        // The environment really does write numbers with a decimal comma.
+        QProcess printf;
+        printf.setProcessEnvironment(env);
+        printf.start("/usr/bin/printf", {"%.1f", "1.5"});
+        ASSERT_TRUE(printf.waitForFinished(10000));
+        ASSERT_EQ(printf.readAllStandardOutput(), "1,5");
+    }
+
+    SimProcess sim({"--tcp", "0", "--gf", "const:5.3", "--pp", "const:1.5", "--quiet"});
+    ASSERT_TRUE(sim.ok());
+    TcpSlot(1, sim.tcpPort(0), "Komma");
+    // 5.3 lies inside 5.25 +- 0.1; read without their fractions (5 +- 0) the band would leave it out.
+    cfg.sensor[1].setValue = 5.25;
+    cfg.sensor[1].tolerance = 0.1;
+    cfg.record.values = 1;
+    const QString config = Save();
+    ASSERT_TRUE(ReadFile(config).contains("= 5.25\r\n")) << ReadFile(config).toStdString();
+
+    const Result r = RunRecorder({config}, 0, env);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList f = r.out.trimmed().split('\t');
+    ASSERT_EQ(f.size(), 9) << r.out.toStdString();
+    EXPECT_EQ(f.mid(3).join(' ').toStdString(), "5.300000 1.500000 5.300000 0.000000 0.00 IN");
+    EXPECT_EQ(DataColumns(ReadFile(dir.path() + "/_Komma.dat")), std::vector<std::string>{"5.300000\t"});
+
+    // The configuration tool reads and writes the file alike in both locales.
+    const QString german_out = dir.path() + "/de.cfg";
+    const QString plain_out = dir.path() + "/c.cfg";
+    QProcessEnvironment plain = QProcessEnvironment::systemEnvironment();
+    plain.insert("LC_ALL", "C");
+    EXPECT_EQ(RunProgram("vantorel-config", {"normalize", config, german_out}, 0, env).exitCode, 0);
+    EXPECT_EQ(RunProgram("vantorel-config", {"normalize", config, plain_out}, 0, plain).exitCode, 0);
+    EXPECT_FALSE(ReadFile(german_out).isEmpty());
+    EXPECT_EQ(ReadFile(german_out), ReadFile(plain_out));
+    EXPECT_TRUE(ReadFile(german_out).contains("= 5.25\r\n"));
+    const Result shown = RunProgram("vantorel-config", {"show", config}, 0, env);
+    EXPECT_TRUE(shown.out.contains("= 5.25")) << shown.out.toStdString();
+    EXPECT_FALSE(shown.out.contains("5,25")) << shown.out.toStdString();
 }

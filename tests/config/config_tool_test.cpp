@@ -40,30 +40,39 @@ TEST(ConfigTool, ExitCodesAndMessages) {
     const QString good = dir.filePath("good.cfg");
     vantorel::testing::WriteBytes(good.toStdString(),
                                   "[Sensor 3]\r\nSensor Enable = 1\r\nBaudrate = fast\r\n");
+    // Each run writes to one stream only: the result to stdout on success, the reason to stderr
+    // on failure.
+    enum Stream { kOut, kErr };
     const struct {
         QStringList args;
         int exitCode;
-        const char* inOut;  // expected in stdout
-        const char* inErr;  // expected in stderr
+        Stream stream;     // the stream that must carry `text`; the other one stays empty
+        const char* text;  // expected in that stream
     } cases[] = {
-        {{"--help"}, 0, "usage: vantorel-config", ""},
-        {{}, 2, "", "usage:"},
-        {{"show"}, 2, "", "usage:"},
-        {{"normalize", good}, 2, "", "usage:"},
-        {{"frobnicate", good}, 2, "", "usage:"},
-        {{"show", dir.filePath("absent.cfg")}, 1, "", "absent.cfg: no such file"},
-        {{"show", dir.path()}, 1, "", "read error"},
-        {{"normalize", dir.filePath("absent.cfg"), dir.filePath("out.cfg")}, 1, "", "no such file"},
-        {{"normalize", good, dir.filePath("no/dir/out.cfg")}, 1, "", "cannot save"},
-        {{"normalize", good, dir.path()}, 1, "", "cannot save"},
-        {{"show", good}, 0, "Sensor Enable = 1\n", ""},
+        {{"--help"}, 0, kOut, "usage: vantorel-config show FILE\n"},
+        {{}, 2, kErr, "usage: vantorel-config show FILE\n"},
+        {{"show"}, 2, kErr, "usage: vantorel-config show FILE\n"},
+        {{"normalize", good}, 2, kErr, "usage: vantorel-config show FILE\n"},
+        {{"frobnicate", good}, 2, kErr, "usage: vantorel-config show FILE\n"},
+        {{"show", dir.filePath("absent.cfg")}, 1, kErr, "absent.cfg: no such file\n"},
+        {{"show", dir.path()}, 1, kErr, ": read error"},
+        {{"normalize", dir.filePath("absent.cfg"), dir.filePath("out.cfg")},
+         1,
+         kErr,
+         "absent.cfg: no such file\n"},
+        {{"normalize", good, dir.filePath("no/dir/out.cfg")}, 1, kErr, "out.cfg: cannot save: "},
+        {{"normalize", good, dir.path()}, 1, kErr, ": cannot save: "},
+        {{"show", good}, 0, kOut, "[Sensor 3]\nSensorname = \"Sensor 3\""},
+        {{"show", good}, 0, kOut, "Sensor Enable = 1\n"},
     };
     for (const auto& c : cases) {
         const ToolRun run = RunTool(c.args);
         const std::string what = c.args.join(' ').toStdString();
         EXPECT_EQ(run.exitCode, c.exitCode) << what << "\n" << run.err;
-        EXPECT_NE(run.out.find(c.inOut), std::string::npos) << what << "\n" << run.out;
-        EXPECT_NE(run.err.find(c.inErr), std::string::npos) << what << "\n" << run.err;
+        const std::string& carrying = c.stream == kOut ? run.out : run.err;
+        const std::string& silent = c.stream == kOut ? run.err : run.out;
+        EXPECT_NE(carrying.find(c.text), std::string::npos) << what << "\n" << carrying;
+        EXPECT_EQ(silent, "") << what;
     }
     EXPECT_FALSE(QFile::exists(dir.filePath("out.cfg")));
 }

@@ -160,8 +160,13 @@ TEST_F(OutputFiles, ExistingFilesAreListedInOneQuestion) {
 
     view.confirmAnswers = {true};
     EXPECT_EQ(StartFiles(), 1);
-    EXPECT_NE(ReadBytes(In("_Sensor1.dat")), "old one");
-    EXPECT_TRUE(QFile::exists(QString::fromStdString(In("_Sensor4.dat"))));
+    // Each file now holds its new header and nothing of the old content.
+    for (const char* name : {"Sensor1", "Sensor4", "Sensor6"}) {
+        EXPECT_EQ(
+            ReadBytes(In("_" + std::string(name) + ".dat")),
+            "\t\tData Monitoring Results \r\n\r\nSensor:\t" + std::string(name) + "\r\n\r\nDate\tTime\t\r\n")
+            << name;
+    }
 }
 
 TEST_F(OutputFiles, SavingDisabledNamesAndWritesNothing) {

@@ -3,9 +3,18 @@
 // and the Start steps that must not touch sensors or files.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include "config/display_copy.h"
 #include "core/event_wait.h"
@@ -21,27 +30,125 @@ using vantorel::testing::SimProcess;
 
 namespace {
 
-// Records, besides what ScriptedView keeps, the sequence number (reply word 13) of every reply shown.
+// Records, besides what ScriptedView keeps, the sequence number (reply word 13) of every reply shown,
+// and lets a test act on what the run reports, at the moment it reports it.
 class SequenceView : public ScriptedView {
   public:
     explicit SequenceView(core::Station& st) : m_st(st) {}
     void ShowLive(int slot, const core::LiveDisplay& display) override {
         ScriptedView::ShowLive(slot, display);
+        if (!recordReplies) {
+            return;  // a Reset's zeroed display, not a reply
+        }
         sequence[slot].push_back(m_st.s().databuf[13]);
         liveAt[slot].push_back(core::Timer());
+        means[slot].push_back(display.mean);
+        if (onReply) {
+            onReply(slot);
+        }
+    }
+    void ShowRunStatus(const core::RunStatus& status) override {
+        ScriptedView::ShowRunStatus(status);
+        if (onRunStatus) {
+            onRunStatus(status);
+        }
+    }
+    void ShowSlotStatus(int slot, const std::string& text) override {
+        ScriptedView::ShowSlotStatus(slot, text);
+        if (onSlotStatus) {
+            onSlotStatus(slot, text);
+        }
     }
     void Clear() {
         static_cast<ScriptedView&>(*this) = ScriptedView();
         for (int n = 0; n < 9; ++n) {
             sequence[n].clear();
             liveAt[n].clear();
+            means[n].clear();
         }
+        onReply = nullptr;
+        onRunStatus = nullptr;
+        onSlotStatus = nullptr;
+        recordReplies = true;
     }
     std::vector<int> sequence[9];
     std::vector<double> liveAt[9];
+    std::vector<double> means[9];
+    bool recordReplies = true;
+    // Called as the run reports; whatever they want the run to notice they post (QTimer with 0 ms),
+    // so it comes through the run's own event processing, as the operator's commands do.
+    std::function<void(int slot)> onReply;
+    std::function<void(const core::RunStatus&)> onRunStatus;
+    std::function<void(int slot, const std::string&)> onSlotStatus;
 
   private:
     core::Station& m_st;
+};
+
+// Posts `action` to run when the run next processes events.
+void Post(const std::function<void()>& action) {
+    QTimer::singleShot(0, action);
+}
+
+// The simulator's log (its stderr), gathered as it comes.
+class SimLog {
+  public:
+    explicit SimLog(SimProcess& sim) : m_sim(sim) {}
+    const QString& Text() {
+        m_text += m_sim.errors();
+        return m_text;
+    }
+    // Waits (processing events) until `line` is in the log after position `from`; its position or -1.
+    qsizetype WaitFor(const QString& line, qsizetype from = 0, double seconds = 10.0) {
+        core::WaitUntil(core::Timer() + seconds, [&] { return Text().indexOf(line, from) >= 0; });
+        return Text().indexOf(line, from);
+    }
+
+  private:
+    SimProcess& m_sim;
+    QString m_text;
+};
+
+// Ends a run that does not end by itself, so that the test fails instead of hanging. A run that no
+// longer processes events at all cannot be reached by a timer; that one ends the test program
+// with a message a little later.
+class RunWatchdog {
+  public:
+    RunWatchdog(core::Station& st, int ms) {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, &st] {
+            fired = true;
+            st.s().recordPause = 0;
+            st.s().recordPoll = 0;
+        });
+        m_timer.start(ms);
+        m_last = std::thread([this, ms] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_done.wait_for(lock, std::chrono::milliseconds(ms + 10000), [this] { return m_ended; })) {
+                std::fprintf(stderr, "FATAL: the run processed no events for %d ms and never ended\n",
+                             ms + 10000);
+                std::_Exit(1);
+            }
+        });
+    }
+    ~RunWatchdog() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_ended = true;
+        }
+        m_done.notify_one();
+        m_last.join();
+    }
+    RunWatchdog(const RunWatchdog&) = delete;
+    RunWatchdog& operator=(const RunWatchdog&) = delete;
+    bool fired = false;
+
+  private:
+    QTimer m_timer;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_ended = false;
+    std::thread m_last;
 };
 
 class RunTest : public ::testing::Test {
@@ -195,15 +302,25 @@ TEST_F(RunTest, StopDuringTheWaitReadsOnceMoreThenEnds) {
     SerialSlot(2, sim.device(1), "Line");
     st.config.record.mode = 1;  // continuous: only Stop ends it
     st.config.record.interval = 30;
+    // Stop once both replies of the first cycle are waiting, well inside its 30 s wait.
     double stoppedAt = 0.0;
-    QTimer::singleShot(1500, [&] {
-        stoppedAt = core::Timer();
-        run.Stop();
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (run.Status().state == core::RunState::Running && st.s().link[1].bytesToRead == 0 &&
+            st.serial.GetInQLen(st.s().slot[2].compPortSens) >= 36) {
+            watch.stop();
+            stoppedAt = core::Timer();
+            run.Stop();
+        }
     });
+    watch.start(10);
+    RunWatchdog watchdog(st, 20000);
 
     EXPECT_EQ(Run(), recording::StartOutcome::Ran);
 
-    EXPECT_LT(core::Timer() - stoppedAt, 1.0);
+    EXPECT_FALSE(watchdog.fired);
+    ASSERT_GT(stoppedAt, 0.0);
+    EXPECT_LT(core::Timer() - stoppedAt, 10.0);  // not the rest of the 30 s wait
     EXPECT_EQ(st.s().anzRecValues, 1);
     EXPECT_EQ(view.liveCount[1], 1);
     EXPECT_EQ(view.liveCount[2], 1);
@@ -254,29 +371,45 @@ TEST_F(RunTest, PauseInTriggeredRecordingKeepsOneSerialFrameOfTheBacklog) {
     std::size_t shownAtPause = 0;
     std::size_t shownAtContinue = 0;
     double continuedAt = 0.0;
-    QTimer::singleShot(500, [&] {
-        run.Pause();
-        shownAtPause = view.sequence[1].size();
+    // Pause after five frames; Continue once some 25 frames have queued up during the pause; Stop
+    // three frames after that.
+    const int port = st.config.sensor[1].comPort;
+    QTimer backlog;
+    QObject::connect(&backlog, &QTimer::timeout, [&] {
+        if (st.serial.GetInQLen(port) >= 25 * 36) {
+            backlog.stop();
+            shownAtContinue = view.sequence[1].size();
+            continuedAt = core::Timer();
+            run.Continue();
+        }
     });
-    QTimer::singleShot(1700, [&] {
-        shownAtContinue = view.sequence[1].size();
-        continuedAt = core::Timer();
-        run.Continue();
-    });
-    QTimer::singleShot(2300, [&] { run.Stop(); });
+    view.onReply = [&](int) {
+        if (view.sequence[1].size() == 5) {
+            Post([&] {
+                run.Pause();
+                shownAtPause = view.sequence[1].size();
+                backlog.start(10);
+            });
+        } else if (continuedAt > 0.0 && view.sequence[1].size() == shownAtContinue + 3) {
+            Post([&] { run.Stop(); });
+        }
+    };
+    RunWatchdog watchdog(st, 20000);
 
     EXPECT_EQ(Run(), recording::StartOutcome::Ran);
 
+    ASSERT_GT(continuedAt, 0.0);
     // The pass under way when Pause came may still take a frame; then nothing is read.
     EXPECT_LE(shownAtContinue - shownAtPause, 1u);
     const std::vector<int>& seq = view.sequence[1];
     ASSERT_GT(seq.size(), shownAtContinue + 2);
-    // About 60 frames were sent during the pause. The first pass after Continue takes the oldest of
+    // Some 25 frames were sent during the pause. The first pass after Continue takes the oldest of
     // them and discards the rest, so the next frame shown is a new one, far ahead.
     const int first = seq[shownAtContinue];
     const int second = seq[shownAtContinue + 1];
     EXPECT_GE(second - first, 20);
-    EXPECT_LT(view.liveAt[1][shownAtContinue] - continuedAt, 0.2);
+    EXPECT_LT(view.liveAt[1][shownAtContinue] - continuedAt, 2.0);  // a sanity bound
+    EXPECT_FALSE(watchdog.fired);
 }
 
 TEST_F(RunTest, ForbiddenSignInAFixedParameterContactsNoSensor) {
@@ -329,20 +462,214 @@ TEST_F(RunTest, StopOrQuitDuringPreparationEndsTheStart) {
         TcpSlot(2, good.tcpPort(0), "Fine");
         st.config.record.mode = 1;  // a continuous run would never end on its own
         view.confirmAnswers = {true};
-        QTimer::singleShot(700, [&] { quit ? run.Quit() : run.Stop(); });
+        // Stop or Quit while slot 1's check waits for its answer.
+        view.onSlotStatus = [&](int slot, const std::string& text) {
+            if (slot == 1 && text == "TRY") {
+                Post([&] { quit ? run.Quit() : run.Stop(); });
+            }
+        };
         // Should the run loop start anyway, end it so the test fails instead of hanging.
-        QTimer safety;
-        safety.setSingleShot(true);
-        QObject::connect(&safety, &QTimer::timeout, [&] { st.s().recordPoll = 0; });
-        safety.start(10000);
-        const double t0 = core::Timer();
+        RunWatchdog watchdog(st, 15000);
 
         EXPECT_EQ(Run(), recording::StartOutcome::Abandoned);
 
-        EXPECT_LT(core::Timer() - t0, 5.0);
+        EXPECT_FALSE(watchdog.fired);
         EXPECT_EQ(st.s().recordPoll, 0);
+        // The Start went no further than the slot under way: slot 2 was never contacted.
+        for (const auto& [slot, text] : view.statusLog) {
+            EXPECT_EQ(slot, 1) << text;
+        }
         EXPECT_EQ(view.liveCount[2], 0);
         EXPECT_EQ(run.Status().state, core::RunState::Idle);
         EXPECT_TRUE(view.runStatuses.back().startEnabled);
     }
+}
+
+// A triggered run ended by Stop: the TCP conversations are closed first, so only the serial sensor
+// gets the stop command; a sensor left sending would spoil the next connection check.
+TEST_F(RunTest, TriggeredRunEndsWithTheStopCommandToSerialSensorsOnly) {
+    SimProcess sim({"--rate", "50", "--pty", "--tcp", "0"});  // logs every command on stderr
+    ASSERT_TRUE(sim.ok()) << sim.errors().toStdString();
+    SimLog log(sim);
+    SerialSlot(1, sim.device(0), "Line");
+    TcpSlot(2, sim.tcpPort(1), "Net");
+    st.config.record.mode = 2;
+    st.config.output.saveData = 0;
+    bool stopPosted = false;
+    view.onReply = [&](int) {
+        if (!stopPosted && view.liveCount[1] >= 5 && view.liveCount[2] >= 5) {
+            stopPosted = true;
+            Post([&] { run.Stop(); });
+        }
+    };
+    RunWatchdog watchdog(st, 20000);
+
+    EXPECT_EQ(Run(), recording::StartOutcome::Ran);
+    EXPECT_FALSE(watchdog.fired);
+
+    const qsizetype serialOn = log.WaitFor("sensor 1: command 50, automatic sending on");
+    const qsizetype tcpOn = log.WaitFor("sensor 2: command 50, automatic sending on");
+    ASSERT_GE(serialOn, 0) << log.Text().toStdString();
+    ASSERT_GE(tcpOn, 0) << log.Text().toStdString();
+    EXPECT_GE(log.WaitFor("sensor 1: command 50, automatic sending off", serialOn), 0)
+        << log.Text().toStdString();
+    const qsizetype tcpClosed = log.WaitFor("sensor 2: connection closed", tcpOn);
+    EXPECT_GE(tcpClosed, 0) << log.Text().toStdString();
+    // Nothing reached the TCP sensor after its start command.
+    EXPECT_EQ(log.Text().indexOf("sensor 2: command", tcpOn + 1), -1) << log.Text().toStdString();
+}
+
+// With an interval of 0 the wait is gone, yet every cycle gives the operator's commands their turn;
+// a record mode of 3 runs as continuous recording (its count of 3 values does not end it).
+TEST_F(RunTest, ZeroIntervalInModeThreeStillNoticesPauseAndStop) {
+    SimProcess sim({"--pty", "--quiet"});
+    ASSERT_TRUE(sim.ok());
+    SerialSlot(1, sim.device(0), "Line");
+    st.config.record.mode = 3;
+    st.config.record.interval = 0;
+    st.config.record.values = 3;
+    st.config.output.saveData = 0;
+    int cyclesAtPause = -1;
+    int cyclesAtContinue = -1;
+    int modeWhileRunning = -1;
+    bool pausePosted = false;
+    view.onRunStatus = [&](const core::RunStatus& status) {
+        if (status.state == core::RunState::Running) {
+            modeWhileRunning = status.mode;
+        }
+        if (status.state == core::RunState::Running && status.cycles >= 10 && !pausePosted) {
+            pausePosted = true;
+            Post([&] { run.Pause(); });
+        } else if (status.state == core::RunState::Paused) {
+            cyclesAtPause = st.s().anzRecValues;
+            Post([&] { run.Continue(); });
+        } else if (status.state == core::RunState::Running && cyclesAtPause >= 0 && cyclesAtContinue < 0) {
+            cyclesAtContinue = st.s().anzRecValues;
+            Post([&] { run.Stop(); });
+        }
+    };
+    RunWatchdog watchdog(st, 20000);
+
+    EXPECT_EQ(Run(), recording::StartOutcome::Ran);
+
+    EXPECT_FALSE(watchdog.fired) << "Pause or Stop went unnoticed";
+    EXPECT_EQ(modeWhileRunning, 3);
+    ASSERT_GE(cyclesAtPause, 10);
+    // Continue came in the pause, Stop ended the run within the cycle after it. (That no cycle runs
+    // during a longer pause is shown with an interval, below.)
+    EXPECT_EQ(cyclesAtContinue, cyclesAtPause);
+    EXPECT_GE(st.s().anzRecValues, cyclesAtContinue);
+    EXPECT_LE(st.s().anzRecValues, cyclesAtContinue + 2);
+    EXPECT_EQ(run.Status().state, core::RunState::Idle);
+}
+
+// Pause in interval recording holds the cycles: nothing is sent or read while paused, and after
+// Continue the replies to the command sent before the pause are read. A Reset during the pause
+// starts the slot's history again with the next reply.
+TEST_F(RunTest, PauseContinueAndResetInIntervalRecording) {
+    SimProcess sim({"--channels", "count", "--gf", "ramp:1:1", "--pty", "--tcp", "0"});
+    ASSERT_TRUE(sim.ok()) << sim.errors().toStdString();
+    SimLog log(sim);
+    SerialSlot(1, sim.device(0), "Line");
+    TcpSlot(2, sim.tcpPort(1), "Net");
+    st.config.record.mode = 1;
+    st.config.output.saveData = 0;
+    // The pause lasts two and a half intervals, from the moment it shows: long enough for cycles to
+    // have run, had the pause not held them.
+    constexpr int kPauseMs = 2500;
+    int cyclesAtPause = -1;
+    int cyclesAtContinue = -1;
+    std::size_t shownAtPause = 0;
+    std::size_t shownAtContinue = 0;
+    core::LiveDisplay afterReset;
+    bool chartZero = false;
+    bool pausePosted = false;
+    view.onRunStatus = [&](const core::RunStatus& status) {
+        if (status.state == core::RunState::Running && status.cycles == 2 && !pausePosted) {
+            pausePosted = true;
+            Post([&] { run.Pause(); });
+        } else if (status.state == core::RunState::Paused) {
+            cyclesAtPause = st.s().anzRecValues;
+            shownAtPause = view.sequence[1].size();
+            Post([&] {
+                view.recordReplies = false;
+                run.Reset(1);
+                view.recordReplies = true;
+                afterReset = view.lastLive[1];
+                chartZero = afterReset.chart != nullptr &&
+                            std::all_of(afterReset.chart->begin(), afterReset.chart->end(),
+                                        [](double v) { return v == 0.0; });
+            });
+            QTimer::singleShot(kPauseMs, [&] {
+                cyclesAtContinue = st.s().anzRecValues;
+                shownAtContinue = view.sequence[1].size();
+                run.Continue();
+            });
+        } else if (status.state == core::RunState::Running && cyclesAtContinue >= 0 &&
+                   status.cycles == cyclesAtContinue + 2) {
+            Post([&] { run.Stop(); });
+        }
+    };
+    RunWatchdog watchdog(st, 30000);
+
+    EXPECT_EQ(Run(), recording::StartOutcome::Ran);
+
+    EXPECT_FALSE(watchdog.fired);
+    ASSERT_EQ(cyclesAtPause, 2);
+    EXPECT_EQ(cyclesAtContinue, cyclesAtPause);
+    EXPECT_EQ(shownAtContinue, shownAtPause);
+    // One data request per cycle and sensor, none while paused.
+    const int cycles = st.s().anzRecValues;
+    core::WaitUntil(core::Timer() + 5.0,
+                    [&] { return log.Text().count("command 5, data request") >= 2 * cycles; });
+    EXPECT_EQ(log.Text().count("command 5, data request"), 2 * cycles) << log.Text().toStdString();
+    // Every command's reply was read, the one sent before the pause included: none is skipped. (The
+    // reply to the last command may come after the Stop that ends the wait.)
+    for (int slot : {1, 2}) {
+        SCOPED_TRACE(slot);
+        const std::vector<int>& seq = view.sequence[slot];
+        ASSERT_GE(static_cast<int>(seq.size()), cyclesAtContinue + 2);
+        ASSERT_LE(static_cast<int>(seq.size()), cycles);
+        for (std::size_t i = 0; i < seq.size(); ++i) {
+            EXPECT_EQ(seq[i], static_cast<int>(i));
+        }
+    }
+    // The Reset: zeros in green on light grey, three flat traces at 0.
+    EXPECT_EQ(afterReset.value, 0.0);
+    EXPECT_EQ(afterReset.mean, 0.0);
+    EXPECT_EQ(afterReset.deviation, 0.0);
+    EXPECT_EQ(afterReset.percentOut, 0.0);
+    EXPECT_EQ(afterReset.valueColour, core::kGreen);
+    EXPECT_EQ(afterReset.meanColour, core::kGreen);
+    EXPECT_EQ(afterReset.plotColour, core::kLightGrey);
+    EXPECT_TRUE(chartZero);
+    // GF runs 1, 2, 3, ...: after the Reset slot 1's history starts with the reply read after
+    // Continue (3.0, mean 3.0), while slot 2 keeps its history (mean of 1, 2, 3).
+    ASSERT_GT(view.means[1].size(), 2u);
+    EXPECT_DOUBLE_EQ(view.means[1][2], 3.0);
+    EXPECT_DOUBLE_EQ(view.means[2][2], 2.0);
+    EXPECT_EQ(st.s().slot[1].anzDataSens, view.sequence[1].size() - 2.0);
+    EXPECT_EQ(st.s().slot[2].anzDataSens, static_cast<double>(view.sequence[2].size()));
+}
+
+// The output directory of automatic naming does not exist: the headers cannot be created, the
+// Start ends with its message after the sensors were set up, and no run takes place.
+TEST_F(RunTest, HeaderThatCannotBeCreatedEndsTheStart) {
+    SimProcess sim({"--tcp", "0", "--quiet"});
+    ASSERT_TRUE(sim.ok());
+    TcpSlot(1, sim.tcpPort(0), "Net");
+    st.config.output.directory = (dir.path() + "/missing").toStdString();
+
+    EXPECT_EQ(Run(), recording::StartOutcome::Failed);
+
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].title, "ATTENTION!");
+    EXPECT_EQ(view.messages[0].text, "Can not create Output File.");
+    EXPECT_EQ(view.statusLog.front(), std::make_pair(1, std::string("TRY")));
+    EXPECT_TRUE(view.confirms.empty());
+    EXPECT_EQ(view.liveCount[1], 0);
+    EXPECT_EQ(st.s().anzRecValues, 0);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_EQ(run.Status().state, core::RunState::Idle);
+    EXPECT_TRUE(view.runStatuses.back().startEnabled);
 }

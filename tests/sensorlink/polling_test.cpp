@@ -49,9 +49,12 @@ TEST(TriggeredTcpRead, FrameWaitingWhenArmedAgainIsTakenAtOnce) {
     s.link[1].bytesToRead = core::kFrameBytes;
     sensor->write(DataFrame(51) + DataFrame(52));
     sensor->flush();
-    ASSERT_TRUE(core::WaitUntil(core::Timer() + 5.0, [&] { return s.link[1].bytesToRead == 0; }));
-    // Let every event of the delivery pass, so only an explicit read can take the second frame.
-    core::Pause(0.1);
+    // The first frame is assembled and the second waits whole with the connection: no data-ready
+    // event is left to take it, so only an explicit read can.
+    ASSERT_TRUE(core::WaitUntil(core::Timer() + 5.0, [&] {
+        return s.link[1].bytesToRead == 0 && st.tcp.BytesAvailable(s.link[1].tcp_hconversation) == 36;
+    }));
+    core::ProcessSystemEvents();
 
     sensorlink::ReadDataFromSensor(st, 1);
     EXPECT_EQ(view.liveCount[1], 1);

@@ -3,9 +3,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <functional>
+#include <vector>
 
 #include "sensorlink/address_history.h"
 #include "tests/support/sim_process.h"
@@ -26,14 +29,44 @@ class GuiConnectionTestPanelTest : public StationFixture {
     }
     ui::ConnectionTestPanel& P() { return W().ConnectionTest(); }
 
-    // Runs a test and notes whether the try button was dimmed while it waited for the reply.
+    // Runs a test and notes whether the try button was dimmed before the test showed "TRY" and
+    // stayed dimmed until its reply was shown.
     bool TryAndWatchButton() {
-        bool dimmedDuring = false;
-        QTimer::singleShot(100, [&] { dimmedDuring = ui::IsDimmed(P().C().tryButton); });
+        struct Change {
+            bool enabled;
+            QString reply;  // the reply display at the change
+        };
+        std::vector<Change> changes;
+        EnabledWatcher watcher(P().C().tryButton, [&](bool enabled) {
+            changes.push_back({enabled, P().C().reply->text()});
+        });
         P().C().tryButton->click();
         EXPECT_FALSE(ui::IsDimmed(P().C().tryButton));
-        return dimmedDuring;
+        return changes.size() == 2 && !changes[0].enabled && changes[0].reply != "TRY" &&
+               changes[1].enabled && changes[1].reply == P().C().reply->text() && changes[1].reply != "TRY";
     }
+
+    // Calls `onChange` with the widget's enabled state whenever it changes.
+    class EnabledWatcher : public QObject {
+      public:
+        EnabledWatcher(QWidget* widget, std::function<void(bool)> onChange)
+            : m_widget(widget), m_onChange(std::move(onChange)) {
+            m_widget->installEventFilter(this);
+        }
+        ~EnabledWatcher() override { m_widget->removeEventFilter(this); }
+
+      protected:
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (watched == m_widget && event->type() == QEvent::EnabledChange) {
+                m_onChange(m_widget->isEnabled());
+            }
+            return false;
+        }
+
+      private:
+        QWidget* m_widget;
+        std::function<void(bool)> m_onChange;
+    };
 };
 
 TEST_F(GuiConnectionTestPanelTest, ATestOverTcpShowsTheIdentificationAndClosesTheLink) {

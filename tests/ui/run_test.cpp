@@ -3,9 +3,11 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDirIterator>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTextStream>
+#include <functional>
 
 #include "sensorlink/com_port_map.h"
 #include "tests/support/sim_process.h"
@@ -57,6 +59,32 @@ class GuiRunTest : public StationFixture {
         W().ShowConfiguration();
     }
 
+    // Calls `onState` with the state's name ("Running", "Paused", "Idle", ...) each time the window
+    // shows a new run state, at the moment it is shown.
+    class RunStateWatcher : public QObject {
+      public:
+        RunStateWatcher(QLabel* label, std::function<void(const QString&)> onState)
+            : m_label(label), m_onState(std::move(onState)) {
+            m_label->installEventFilter(this);
+        }
+        ~RunStateWatcher() override { m_label->removeEventFilter(this); }
+
+      protected:
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (watched == m_label && event->type() == QEvent::DynamicPropertyChange &&
+                static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == "runState") {
+                m_onState(m_label->property("runState").toString());
+            }
+            return false;
+        }
+
+      private:
+        QLabel* m_label;
+        std::function<void(const QString&)> m_onState;
+    };
+
+    QLabel* RunStateLabel() { return W().findChild<QLabel*>(QStringLiteral("statusRunState")); }
+
     bool Dimmed(int menuOrItem) {
         QAction* a = W().Menus().Item(menuOrItem);
         if (!a) {
@@ -99,12 +127,18 @@ TEST_F(GuiRunTest, ACountedRunOfTwoSlotsShowsJudgesAndRecords) {
     struct Seen {
         bool start, pause, cont, stop, file, configure, print, view;
     } during{};
-    QTimer::singleShot(1500, [&] {
-        during = {Dimmed(ui::kItemStart), Dimmed(ui::kItemPause), Dimmed(ui::kItemContinue),
-                  Dimmed(ui::kItemStop),  Dimmed(ui::kMenuFile),  Dimmed(ui::kMenuConfigure),
-                  Dimmed(ui::kMenuPrint), Dimmed(ui::kMenuView)};
+    ASSERT_NE(RunStateLabel(), nullptr);
+    bool sawRunning = false;
+    RunStateWatcher watcher(RunStateLabel(), [&](const QString& state) {
+        if (state == "Running" && !sawRunning) {
+            sawRunning = true;
+            during = {Dimmed(ui::kItemStart), Dimmed(ui::kItemPause), Dimmed(ui::kItemContinue),
+                      Dimmed(ui::kItemStop),  Dimmed(ui::kMenuFile),  Dimmed(ui::kMenuConfigure),
+                      Dimmed(ui::kMenuPrint), Dimmed(ui::kMenuView)};
+        }
     });
     Menu(ui::kMenuRun, ui::kItemStart);  // returns when the three cycles are done
+    ASSERT_TRUE(sawRunning);
 
     ASSERT_FALSE(answers.seen.empty());
     EXPECT_EQ(answers.seen[0].text, "Batch");  // the prompt's label
@@ -184,12 +218,21 @@ TEST_F(GuiRunTest, ClosingTheMainWindowDuringAPausedRunEndsTheProgram) {
     bool startReturned = false;
     bool pausedSeen = false;
     bool timedOut = false;
+    // Pause once the run is under way; close the window once the pause shows. Both are posted, so
+    // they come through the run's own event processing, as the operator's would.
+    ASSERT_NE(RunStateLabel(), nullptr);
+    RunStateWatcher watcher(RunStateLabel(), [&](const QString& state) {
+        if (state == "Running" && !pausedSeen) {
+            QTimer::singleShot(0, [&] { Menu(ui::kMenuRun, ui::kItemPause); });
+        } else if (state == "Paused") {
+            QTimer::singleShot(0, [&] {
+                pausedSeen =
+                    St().s().recordPause == 1 && !Dimmed(ui::kItemContinue) && !Dimmed(ui::kMenuPrint);
+                W().close();
+            });
+        }
+    });
     QTimer::singleShot(0, [&] {
-        QTimer::singleShot(1500, [&] { Menu(ui::kMenuRun, ui::kItemPause); });
-        QTimer::singleShot(2500, [&] {
-            pausedSeen = St().s().recordPause == 1 && !Dimmed(ui::kItemContinue) && !Dimmed(ui::kMenuPrint);
-            W().close();
-        });
         Menu(ui::kMenuRun, ui::kItemStart);
         startReturned = true;
     });

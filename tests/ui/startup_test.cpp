@@ -96,15 +96,26 @@ TEST_F(GuiStartupTest, WithoutStartupFileTheDefaultsShowAndNoMessage) {
     for (int item : {ui::kItemPause, ui::kItemContinue, ui::kItemStop}) {
         EXPECT_TRUE(ui::IsMenuDimmed(W().Menus().Item(item)));
     }
-    WaitFor([] { return false; }, 0.05);
+    // A message posted during the start would open when its event is dispatched.
+    core::ProcessSystemEvents();
     EXPECT_TRUE(answers.seen.empty());
 }
 
 TEST_F(GuiStartupTest, ClosingTheMainWindowEndsTheProgram) {
     Load();
     QTimer::singleShot(0, &W(), [this] { W().close(); });
+    // Should the close not end the program's event loop, end it so the test fails instead of hanging.
+    bool timedOut = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        timedOut = true;
+        QCoreApplication::quit();
+    });
+    watchdog.start(20000);
+
     EXPECT_EQ(App().Run(), 0);
-    EXPECT_FALSE(W().isVisible());
+    EXPECT_FALSE(timedOut) << "closing the main window did not end the program";
 }
 
 TEST_F(GuiStartupTest, ViewMenuShowsOnePageOrNone) {
