@@ -42,11 +42,13 @@ class RestrictedFileDialog : public QFileDialog {
         if (!m_suffix.isEmpty() && !chosen.isEmpty() &&
             QFileInfo(chosen.constFirst()).suffix().compare(m_suffix, Qt::CaseInsensitive) != 0 &&
             !QFileInfo(chosen.constFirst()).isDir()) {
-            QMessageBox box(
+            // Opened, not run: the dialog stays open behind it for another choice.
+            auto* box = new QMessageBox(
                 QMessageBox::NoIcon, QStringLiteral("ATTENTION!"),
                 QStringLiteral("Only files with the extension \".%1\" can be chosen here.").arg(m_suffix),
                 QMessageBox::Ok, this);
-            box.exec();
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
             return;
         }
         QFileDialog::accept();
