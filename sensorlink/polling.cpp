@@ -48,6 +48,8 @@ void DiscardStaleTcpBytes(core::Station& st, int n) {
 
 // How often, at most, a growing count of dropped bytes is shown again on the slot's status.
 constexpr double kDroppedShowSeconds = 1.0;
+// Replies a pause can leave queued: the input queue and the operating system's buffer behind it.
+constexpr int kMostBacklogReplies = (kQueueBytes + 8192) / core::kFrameBytes;
 
 // Gathers the serial slot's next reply from its input queue, in step with the frame structure.
 // Returns whether a whole reply is gathered.
@@ -90,8 +92,9 @@ void ReadInStep(core::Station& st, int n) {
     } else if (sl.discardBacklog) {
         // The replies that queued up during a pause are not recorded: one was taken, the whole
         // ones behind it go; a reply still arriving is kept, so the stream stays in step.
+        // Bounded, so that a sensor sending faster than it can be read cannot hold the loop.
         sl.discardBacklog = false;
-        while (GatherSerialInStep(st, n)) {
+        for (int i = 0; i < kMostBacklogReplies && GatherSerialInStep(st, n); ++i) {
             link.bytesToRead = core::kFrameBytes;
         }
     }
