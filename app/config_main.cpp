@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/after_load.h"
 #include "config/config_file.h"
 #include "config/inifile/ini_store.h"
 
@@ -22,23 +23,28 @@ constexpr const char* kUsage =
     "       vantorel-config normalize IN OUT\n"
     "\n"
     "  show       print the configuration a station loads from FILE, section by section; items\n"
-    "             that take their default (missing, blank or not a number) are marked\n"
+    "             that take their default (missing, blank or not a number) are marked, as are\n"
+    "             values the station's fields hold differently (a check box of 2 is 1, ...)\n"
     "  normalize  load IN and save it to OUT exactly as the station saves a configuration\n"
     "\n"
     "Exit status: 0 success, 1 the file cannot be read or written, 2 wrong usage.\n";
 
 std::string Marker(const vantorel::config::LoadedItem& item) {
+    std::string marker;
     switch (item.source) {
         case ItemSource::Missing:
-            return "default: item missing";
-        case ItemSource::Blank:
-            return "default: value blank";
-        case ItemSource::NotConverted:
-            return "default: \"" + vantorel::ini::EscapeString(item.raw) + "\" does not convert";
-        case ItemSource::File:
+            marker = "default: item missing";
             break;
+        case ItemSource::Blank:
+            marker = "default: value blank";
+            break;
+        case ItemSource::NotConverted:
+            marker = "default: \"" + vantorel::ini::EscapeString(item.raw) + "\" does not convert";
+            break;
+        case ItemSource::File:
+            return item.note;
     }
-    return item.note;
+    return item.note.empty() ? marker : marker + "; " + item.note;
 }
 
 // Loads `path` the way the station does; reports a file that cannot be read.
@@ -51,6 +57,8 @@ bool LoadForTool(const std::string& path, vantorel::core::SharedState& s,
     }
     s.file_name = path;
     report = vantorel::config::LoadConfigurationFileWithReport(s, cfg);
+    // The values the station's fields and a run take, as the station has them after a load.
+    vantorel::config::ApplyAfterLoadRules(cfg, &report);
     if (report.readResult == vantorel::ini::kCannotOpen) {
         std::cerr << "vantorel-config: " << path << ": the file cannot be opened\n";
         return false;

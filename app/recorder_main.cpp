@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/recorder_view.h"
+#include "config/after_load.h"
 #include "config/config_file.h"
 #include "config/display_copy.h"
 #include "core/station.h"
@@ -118,6 +119,7 @@ int main(int argc, char** argv) {
     st.serial.SetPortMap(ports);
     st.s().file_name = configPath;
     config::LoadConfigurationFileFromDisk(st.s(), st.config);
+    config::ApplyAfterLoadRules(st.config);
     config::ApplyToDisplays(st);
 
     // Every question a run-time parameter would raise is answered before anything connects.

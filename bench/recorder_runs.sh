@@ -5,7 +5,13 @@
 #             recorded per second, frames lost (from the counting channel), and the I/O floor (a
 #             bare open-append-close of the same lines) measured in the same run; peak memory
 #   serial    the same with 8 serial sensors paced to a 115200-baud line (at most 320 frames/s each)
-# Usage: bench/recorder_runs.sh [idle|tcp|serial ...]   (default: all three)
+#   line      8 serial sensors whose bytes arrive one after another at the line's pace with the
+#             frames back to back (simulator --bytewise), at 19200 and at 115200 baud: frames
+#             recorded, lost and misread (goal: none lost, none misread)
+# Every run also counts frames misread: lines whose GF is not the simulator's constant 5.0 or whose
+# CH_REF and TEMP (both the frame's sequence number) differ, i.e. values decoded from bytes that
+# were not one frame.
+# Usage: bench/recorder_runs.sh [idle|tcp|serial|line ...]   (default: all four)
 # Builds build-bench/ in Release first (as scripts/bench.sh does).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -59,7 +65,7 @@ write_config() {
     n=$((n + 1))
     {
       printf '[Sensor %d]\r\nSensorname = "S%d"\r\nSensor Enable = 1\r\n' "$n" "$n"
-      printf 'Sensor Setvalue = 5\r\nSensor Tolerance = 1\r\nBaudrate = 4\r\n'
+      printf 'Sensor Setvalue = 5\r\nSensor Tolerance = 1\r\nBaudrate = %d\r\n' "${baud_index:-4}"
       if [ "$kind" = tcp ]; then
         printf 'Communication Protocol = 1\r\nIP Address = "%s"\r\nPort Number = "%s"\r\n\r\n' "${where%:*}" "${where##*:}"
       else
@@ -70,7 +76,8 @@ write_config() {
   done < "$work/sim.lines"
   {
     printf '[Output File Configuration]\r\nSave data to file = 1\r\nOutput Directory = "%s/out"\r\n' "$work"
-    printf 'File Extension = "dat"\r\nFilename Automatically = 1\r\nSave DATA1 to file = 1\r\nSave DATA6 to file = 1\r\n\r\n'
+    printf 'File Extension = "dat"\r\nFilename Automatically = 1\r\nSave DATA1 to file = 1\r\nSave DATA6 to file = 1\r\n'
+    printf 'Save DATA9 to file = 1\r\n\r\n'
     printf '[Record Mode Configuration]\r\nSelect data recording mode = %d\r\nSelect record time interval = 1\r\n\r\n' "$mode"
   } >> "$work/run.cfg"
   cp "$work/ComPorts.cfg" "$portmap"
@@ -101,16 +108,19 @@ run_recorder() {
   run_seconds=$(awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.2f", b - a}')
 }
 
-# Counts recorded frames and gaps in the counting channel over all output files.
+# Counts recorded frames, gaps in the counting channel and misread frames over all output files.
+# Columns: date, time, CH_REF, GF, TEMP. A misread frame breaks the sequence too; the gap count
+# looks only at frames read right.
 count_frames() {
   awk -F'\t' 'FNR == 1 {prev = -1}
-    FNR > 5 && NF >= 4 {
+    FNR > 5 && NF >= 5 {
       frames++
+      if ($4 != "5.000000" || $3 + 0 != $5 + 0) { misread++; next }
       v = $3 + 0
       if (prev >= 0 && v != (prev + 1) % 65536) lost += (v - prev - 1 + 65536) % 65536
       prev = v
     }
-    END {printf "%d %d\n", frames, lost}' "$work"/out/*.dat
+    END {printf "%d %d %d\n", frames, lost, misread}' "$work"/out/*.dat
 }
 
 bench_idle() {
@@ -128,19 +138,19 @@ bench_triggered() {
   write_config 2
   run_recorder 10
   kill "$sim_pid"
-  read -r frames lost < <(count_frames)
+  read -r frames lost misread < <(count_frames)
   local rate floor
   rate=$(awk -v f="$frames" -v s="$run_seconds" 'BEGIN {printf "%.0f", f / s}')
   # The floor: the same lines, one open-append-close each, in the same directory, for 5 s.
   tail -n +6 "$(ls "$work"/out/*.dat | head -n 1)" > "$work/lines"
   floor=$("build-bench/bench/append-floor" "$work/lines" "$work/out/floor.tmp" 5)
-  echo "$kind: ${frames} frames in ${run_seconds} s = ${rate} frames/s (per sensor $((rate / 8))), lost ${lost};" \
+  echo "$kind: ${frames} frames in ${run_seconds} s = ${rate} frames/s (per sensor $((rate / 8))), lost ${lost}, misread ${misread};" \
        "I/O floor ${floor} lines/s (ratio $(awk -v r="$rate" -v f="$floor" 'BEGIN {printf "%.2f", r / f}'));" \
        "recorder CPU ${cpu_seconds} s, peak memory ${peak_kib} KiB"
 }
 
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(idle tcp serial)
+[ ${#targets[@]} -gt 0 ] || targets=(idle tcp serial line)
 for t in "${targets[@]}"; do
   case "$t" in
     idle) bench_idle ;;
@@ -148,6 +158,13 @@ for t in "${targets[@]}"; do
            --tcp 0 --tcp 0 --tcp 0 --tcp 0 --tcp 0 --tcp 0 --tcp 0 --tcp 0 ;;
     serial) bench_triggered serial --rate 0 --baud 115200 --channels count \
               --pty --pty --pty --pty --pty --pty --pty --pty ;;
+    line)
+      for baud in 19200 115200; do
+        baud_index=$([ "$baud" = 19200 ] && echo 1 || echo 4)
+        bench_triggered "line $baud baud, back to back" --rate 0 --baud "$baud" --bytewise --channels count \
+          --pty --pty --pty --pty --pty --pty --pty --pty
+      done
+      baud_index=4 ;;
     *) echo "unknown benchmark $t" >&2; exit 2 ;;
   esac
 done

@@ -82,6 +82,15 @@ class SectionReader {
         std::string buffer(bufferSize, '\0');
         const int result = ini::Ini_GetStringIntoBuffer(m_ini, m_section, tag, buffer.data(), bufferSize);
         std::string value = result <= 0 ? fallback : std::string(buffer.c_str());
+        if (result > 0 && value.size() == bufferSize - 1) {
+            // Cut to the limit: at a character boundary, so that the field and the next save hold
+            // whole characters.
+            std::string whole;
+            if (m_ini->GetString(m_section, tag, whole) > 0 && whole.size() > value.size() &&
+                whole.compare(0, value.size(), value) == 0) {
+                value = core::Bounded(whole, bufferSize - 1);
+            }
+        }
         if (m_report != nullptr) {
             std::string note;
             std::string whole;

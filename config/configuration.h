@@ -78,4 +78,12 @@ inline constexpr std::size_t kParamLimit = 199;
 inline constexpr std::size_t kDirectoryLimit = 255;
 inline constexpr std::size_t kExtensionLimit = 3;
 
+// What the set value and tolerance fields hold: their range and the decimals they keep. A run
+// judges against exactly what these fields show.
+inline constexpr double kSetValueMin = -99999.0;
+inline constexpr double kSetValueMax = 99999.0;
+inline constexpr double kToleranceMin = 0.0;
+inline constexpr double kToleranceMax = 99999.0;
+inline constexpr int kValueDecimals = 3;
+
 }  // namespace vantorel::config

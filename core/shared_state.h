@@ -25,7 +25,8 @@ inline constexpr int kStatusMax = 47;
 inline constexpr int kSensorNameMax = 99;
 inline constexpr int kProductParamMax = 99;
 
-// Cuts a text to at most `max` bytes; every fixed-size field goes through this.
+// Cuts a text to at most `max` bytes, never inside a UTF-8 character; every fixed-size field goes
+// through this.
 [[nodiscard]] std::string Bounded(std::string text, std::size_t max);
 
 // One decoded data reply. There is one record; it holds the slot being read right now.
@@ -62,8 +63,16 @@ struct SensorSlot {
     std::string ipBufSens;         // at most kIpAddressMax bytes
     int32_t portNumSens = 0;
 
-    // The slot's TCP receive buffer; a reply is assembled in its first 36 bytes.
+    // The slot's TCP receive buffer; a reply is assembled in its first 36 bytes. In triggered
+    // recording a serial slot's reply is gathered here too, with the link's bytesToRead as count.
     std::array<uint8_t, kBufferBytes> szReadBufTCP{};
+
+    // Triggered recording keeps the slot's byte stream in step with the frame structure.
+    bool inStep = false;
+    bool discardBacklog = false;  // the first read after a pause keeps one reply of the backlog
+    uint64_t droppedBytes = 0;    // bytes dropped this run because they could not start a reply
+    uint64_t droppedShown = 0;    // the count the slot's status shows
+    double droppedShownAt = 0.0;  // when it was shown (Timer seconds)
 
     // Live statistics and output of the current run.
     double anzDataSens = 0.0;

@@ -31,6 +31,10 @@ struct LiveDisplay {
     double yMax = 2.0;
     // The chart history, oldest first: 1000 triples (value, upper limit, lower limit).
     const std::array<double, kChartHistory>* chart = nullptr;
+    // A Reset of the slot: only its own display group shows the zeros (the main window's value
+    // display turns green but keeps its value, as does its vector display), and the chart keeps
+    // its axis.
+    bool reset = false;
 };
 
 enum class RunState { Idle, Preparing, Running, Paused, Ending };

@@ -157,15 +157,15 @@ void ResetSlot(core::Station& st, int slot) {
     sl.gfTolBufSens.fill(0.0);
     sl.gfBufSens.fill(0.0);
 
-    // All zeros in green on light grey. The Y range is the one the chart rule gives a history of
-    // zeros (0 widened by the margin), so the three flat traces are in view whatever the range was.
+    // The slot's own displays show zeros in green on light grey and its chart the zeroed history.
+    // The main window's summary keeps the last reading: it is the sensor's latest value, which a
+    // restart of the statistics does not change.
     core::LiveDisplay d;
     d.valueColour = core::kGreen;
     d.meanColour = core::kGreen;
     d.plotColour = core::kLightGrey;
-    d.yMin = 0.0 - kChartMargin;
-    d.yMax = 0.0 + kChartMargin;
     d.chart = &sl.gfTolBufSens;
+    d.reset = true;
     st.ui().ShowLive(slot, d);
 }
 

@@ -1,5 +1,7 @@
 #include "recording/output_files.h"
 
+#include "core/event_wait.h"
+
 #include <fcntl.h>
 
 #include <charconv>
@@ -266,13 +268,23 @@ std::size_t FormatDateTime(char* out) {
     return static_cast<std::size_t>(p - out);
 }
 
-void ShowLostLines(core::Station& st, int slot) {
-    const uint64_t lost = st.s().slot[slot].lostLines;
-    st.ui().ShowSlotStatus(slot, "Output file not writable: " + std::to_string(lost) +
-                                     (lost == 1 ? " line lost" : " lines lost"));
-}
-
 }  // namespace
+
+void ShowLostData(core::Station& st, int slot) {
+    core::SensorSlot& sl = st.s().slot[slot];
+    std::string text;
+    if (sl.lostLines > 0) {
+        text = "Output file not writable: " + std::to_string(sl.lostLines) +
+               (sl.lostLines == 1 ? " line lost" : " lines lost");
+    }
+    if (sl.droppedBytes > 0) {
+        text += text.empty() ? "Out of step: " : "; out of step: ";
+        text += std::to_string(sl.droppedBytes) + (sl.droppedBytes == 1 ? " byte dropped" : " bytes dropped");
+    }
+    sl.droppedShown = sl.droppedBytes;
+    sl.droppedShownAt = core::Timer();
+    st.ui().ShowSlotStatus(slot, text);
+}
 
 int CheckOutputNames(core::Station& st) {
     if (SavingOff(st.s())) {
@@ -285,7 +297,10 @@ int CheckOutputNames(core::Station& st) {
     return CheckNames(st, &base);
 }
 
-int InitOutputPath(core::Station& st) {
+int InitOutputPath(core::Station& st, bool* explained) {
+    if (explained != nullptr) {
+        *explained = false;
+    }
     core::SharedState& s = st.s();
     if (SavingOff(s)) {
         for (int n = 1; n <= core::kSlotCount; ++n) {
@@ -315,6 +330,9 @@ int InitOutputPath(core::Station& st) {
     // Checked again here: the base path of manual naming is known only now, and the names could
     // have changed while the links were being opened.
     if (CheckNames(st, &base) != 1) {
+        if (explained != nullptr) {
+            *explained = true;
+        }
         return 0;
     }
 
@@ -396,7 +414,7 @@ void WriteDataToFile(core::Station& st, int slot) {
     const int fd = OpenAppend(sl.recordFileNameSens);
     if (fd < 0) {
         ++sl.lostLines;
-        ShowLostLines(st, slot);
+        ShowLostData(st, slot);
         return;
     }
 
@@ -433,7 +451,7 @@ void WriteDataToFile(core::Station& st, int slot) {
     CloseFile(fd);
     if (!written) {
         ++sl.lostLines;
-        ShowLostLines(st, slot);
+        ShowLostData(st, slot);
     }
 }
 

@@ -27,8 +27,9 @@ inline constexpr char kSavingDisabled[] = "Data saving is disabled";
 
 // Sets every enabled slot's sensor name and output file path and asks before existing files are
 // replaced. Returns 1 when the names are set (or saving is off); 0 when no file was chosen, the
-// operator declined, or a name or path is unusable (that last case after its own message).
-[[nodiscard]] int InitOutputPath(core::Station& st);
+// operator declined, or a name or path is unusable. In that last case it has shown its own
+// message, and sets *explained (when given) so that the caller shows no second one.
+[[nodiscard]] int InitOutputPath(core::Station& st, bool* explained = nullptr);
 
 // Creates every enabled slot's file, emptying an existing one, and writes its header. Returns 1
 // when all headers are written (or saving is off); 0 when a file could not be created.
@@ -40,5 +41,9 @@ void WriteHeader(core::Station& st, int fileHandle, const std::string& sensorNam
 // Appends the reply now held in the shared measurement record as one line to the file of `slot`.
 // A line that cannot be written is counted in the slot's lostLines and shown on its status.
 void WriteDataToFile(core::Station& st, int slot);
+
+// The slot's lost data on its status display: data lines that could not be written, and bytes
+// dropped to keep its stream in step with the frame structure.
+void ShowLostData(core::Station& st, int slot);
 
 }  // namespace vantorel::recording

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "config/display_copy.h"
+#include "sensorlink/tcp_link.h"
 
 namespace vantorel::recording {
 
@@ -12,36 +13,7 @@ constexpr int kFixedFirst = 1;
 constexpr int kFixedLast = 5;
 constexpr int kRunTimeLast = 10;
 
-[[nodiscard]] bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 }  // namespace
-
-int32_t TextToInt(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && IsBlank(text[i])) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    // Accumulated as a magnitude in 64 bits and stopped at the limit, so it never overflows.
-    constexpr int64_t kLimit = static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1;
-    int64_t magnitude = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        magnitude = magnitude * 10 + (text[i] - '0');
-        if (magnitude > kLimit) {
-            magnitude = kLimit;
-        }
-    }
-    if (negative) {
-        return static_cast<int32_t>(-magnitude);
-    }
-    return static_cast<int32_t>(magnitude >= kLimit ? kLimit - 1 : magnitude);
-}
 
 void GetDataRecVariables(core::Station& st) {
     core::SharedState& s = st.s();
@@ -58,7 +30,7 @@ void GetDataRecVariables(core::Station& st) {
         sl.baudRateSens = sc.baudRate;
         sl.ipBufSens = core::Bounded(sc.ipAddress, core::kIpAddressMax);
         s.portNumStr = core::Bounded(sc.portNumber, core::kPortTextMax);
-        sl.portNumSens = TextToInt(s.portNumStr);
+        sl.portNumSens = sensorlink::PortNumberFromText(s.portNumStr);
     }
 }
 
@@ -70,6 +42,8 @@ void InitDataRecVariables(core::Station& st) {
         sl.gfTolBufSens.fill(0.0);
         sl.gfBufSens.fill(0.0);
         sl.lostLines = 0;
+        sl.droppedBytes = sl.droppedShown = 0;
+        sl.inStep = sl.discardBacklog = false;
         st.ui().ShowChartCleared(n, sl.gfTolBufSens);
     }
     // Held as 0/1, so the file names, the headers and the data lines all agree on whether a run

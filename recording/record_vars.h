@@ -26,9 +26,4 @@ void InitDataRecVariables(core::Station& st);
 // The message for a parameter value that holds a forbidden sign.
 [[nodiscard]] std::string ForbiddenSignMessage(int parameter);
 
-// A number read the way the C library's atoi reads it (leading white space and one sign accepted,
-// digits up to the first other character, 0 when no number starts the text), but a number out of
-// range ends at the nearest limit of int32_t instead of being undefined.
-[[nodiscard]] int32_t TextToInt(std::string_view text);
-
 }  // namespace vantorel::recording

@@ -100,9 +100,13 @@ StartOutcome RunControl::Prepare() {
     if (m_abandon) {
         return StartOutcome::Abandoned;
     }
-    if (InitOutputPath(m_st) != 1) {
-        ui.Message("ATTENTION!",
-                   "No file name or an existing file name was selected. \nRecording will not be done.");
+    bool explained = false;
+    if (InitOutputPath(m_st, &explained) != 1) {
+        // A refused name or path has had its own message; a second one would say the wrong thing.
+        if (!explained) {
+            ui.Message("ATTENTION!",
+                       "No file name or an existing file name was selected. \nRecording will not be done.");
+        }
         return StartOutcome::Failed;
     }
     if (m_abandon) {
@@ -153,12 +157,20 @@ void RunControl::StartTriggeredRecording() {
     s.recordPoll = 1;
     s.order = sensorlink::kCmdAutoSend;
     sensorlink::FillTxBuf(s, sensorlink::kCmdAutoSend, 1);
+    // The replies follow each other without commands between them: each slot's stream is kept in
+    // step with the frame structure from the first reply on.
+    sensorlink::KeepInStep(m_st, true);
     sensorlink::WriteOrderToSensors(m_st);
     Publish(s.recordPause == 1 ? core::RunState::Paused : core::RunState::Running);
     while (s.recordPoll == 1) {
         ReadEnabledSlots();
+        const bool paused = s.recordPause == 1;
         core::WaitUntil(std::numeric_limits<double>::infinity(),
                         [&] { return s.recordPause != 1 || s.recordPoll == 0; });
+        if (paused) {
+            // What the serial sensors sent meanwhile is reduced to one reply.
+            sensorlink::DiscardBacklogAtNextRead(m_st);
+        }
         // Events get their turn once per pass; when no reply is complete yet, the loop sleeps until
         // bytes arrive or the operator acts instead of polling the links in a circle.
         core::ProcessSystemEvents();
@@ -166,6 +178,7 @@ void RunControl::StartTriggeredRecording() {
             return s.recordPoll == 0 || s.recordPause == 1 || sensorlink::AnyReplyWaiting(m_st);
         });
     }
+    sensorlink::KeepInStep(m_st, false);
     s.order = sensorlink::kCmdAutoSend;
     sensorlink::FillTxBuf(s, sensorlink::kCmdAutoSend, 0);
     sensorlink::WriteOrderToSensors(m_st);

@@ -126,6 +126,13 @@ int CheckConfComLine(core::Station& st) {
         CheckSerial(st);
     } else if (s.comprotocol == kTcp) {
         CheckTcp(st);
+    } else {
+        // No link is selected, so nothing can answer: the check fails, and no count or reply left
+        // by an earlier check (another slot's) can pass for this one's.
+        s.bytesToRead() = core::kFrameBytes;
+        if (core::IsSlot(s.aktSensor)) {
+            s.link[s.aktSensor].bytesToRead = core::kFrameBytes;
+        }
     }
 
     std::string text = "TIMEOUT";

@@ -7,6 +7,7 @@
 #include "recording/live_eval.h"
 #include "recording/output_files.h"
 #include "sensorlink/frame.h"
+#include "sensorlink/frame_sync.h"
 #include "sensorlink/link_check.h"
 #include "sensorlink/serial_link.h"
 #include "sensorlink/tcp_link.h"
@@ -45,6 +46,60 @@ void DiscardStaleTcpBytes(core::Station& st, int n) {
     }
 }
 
+// How often, at most, a growing count of dropped bytes is shown again on the slot's status.
+constexpr double kDroppedShowSeconds = 1.0;
+// Replies a pause can leave queued: the input queue and the operating system's buffer behind it.
+constexpr int kMostBacklogReplies = (kQueueBytes + 8192) / core::kFrameBytes;
+
+// Gathers the serial slot's next reply from its input queue, in step with the frame structure.
+// Returns whether a whole reply is gathered.
+bool GatherSerialInStep(core::Station& st, int n) {
+    core::SharedState& s = st.s();
+    core::LinkState& link = s.link[n];
+    const int port = s.slot[n].compPortSens;
+    int have = core::kFrameBytes - std::clamp(link.bytesToRead, 0, core::kFrameBytes);
+    const GatherResult gathered =
+        GatherReplyInStep(s.slot[n].szReadBufTCP.data(), have, [&](uint8_t* into, int wanted) {
+            s.dataSize = st.serial.GetInQLen(port);
+            if (s.dataSize <= 0) {
+                return 0;
+            }
+            return st.serial.ComRd(port, into, std::min(wanted, s.dataSize));
+        });
+    s.slot[n].droppedBytes += static_cast<uint64_t>(gathered.dropped);
+    link.bytesToRead = core::kFrameBytes - have;
+    return gathered.complete;
+}
+
+// Triggered recording: takes the slot's next reply, gathered in step, and arms the next one.
+void ReadInStep(core::Station& st, int n) {
+    core::SharedState& s = st.s();
+    core::SensorSlot& sl = s.slot[n];
+    core::LinkState& link = s.link[n];
+    if (IsSerialSlot(s, n)) {
+        GatherSerialInStep(st, n);
+    }
+    if (link.bytesToRead != 0) {
+        return;
+    }
+    s.dataReceived = 1;
+    std::copy_n(sl.szReadBufTCP.begin(), core::kFrameBytes, s.szReadBuf.begin());
+    link.bytesToRead = core::kFrameBytes;
+    if (IsTcpSlot(s, n)) {
+        // Bytes of the next reply may be waiting already; no new data-ready event would announce
+        // them, so they are taken now.
+        ReadPendingReply(st, n);
+    } else if (sl.discardBacklog) {
+        // The replies that queued up during a pause are not recorded: one was taken, the whole
+        // ones behind it go; a reply still arriving is kept, so the stream stays in step.
+        // Bounded, so that a sensor sending faster than it can be read cannot hold the loop.
+        sl.discardBacklog = false;
+        for (int i = 0; i < kMostBacklogReplies && GatherSerialInStep(st, n); ++i) {
+            link.bytesToRead = core::kFrameBytes;
+        }
+    }
+}
+
 }  // namespace
 
 int EstablishConnectionToSensors(core::Station& st, const std::function<bool()>& abandon) {
@@ -66,6 +121,9 @@ int EstablishConnectionToSensors(core::Station& st, const std::function<bool()>&
             InitRS232(st);
         } else if (s.comprotocol == kTcp) {
             InitTCP_IP(st);
+        } else {
+            s.szStatus =
+                core::Bounded("No link: protocol " + std::to_string(s.comprotocol), core::kStatusMax);
         }
         CheckConfComLine(st);
         if (abandon && abandon()) {
@@ -134,7 +192,9 @@ void ReadDataFromSensor(core::Station& st, int slot) {
     core::SharedState& s = st.s();
     core::SensorSlot& sl = s.slot[slot];
     s.dataReceived = 0;
-    if (IsSerialSlot(s, slot)) {
+    if (sl.inStep) {
+        ReadInStep(st, slot);
+    } else if (IsSerialSlot(s, slot)) {
         s.dataSize = st.serial.GetInQLen(sl.compPortSens);
         if (s.dataSize >= core::kFrameBytes) {
             st.serial.ComRd(sl.compPortSens, s.szReadBuf.data(), core::kFrameBytes);
@@ -157,6 +217,10 @@ void ReadDataFromSensor(core::Station& st, int slot) {
         }
     }
 
+    if (sl.droppedBytes != sl.droppedShown &&
+        (sl.droppedShown == 0 || core::Timer() - sl.droppedShownAt >= kDroppedShowSeconds)) {
+        recording::ShowLostData(st, slot);
+    }
     if (s.dataReceived == 1) {
         GetRxBufData(s);
         CopyDatatoVars(s);
@@ -179,14 +243,43 @@ bool AnyReplyWaiting(core::Station& st) {
         if (!Enabled(s, n)) {
             continue;
         }
-        if (IsSerialSlot(s, n) && st.serial.GetInQLen(s.slot[n].compPortSens) >= core::kFrameBytes) {
+        if (s.slot[n].inStep && IsSerialSlot(s, n)) {
+            GatherSerialInStep(st, n);
+        }
+        if ((s.slot[n].inStep || IsTcpSlot(s, n)) && s.link[n].bytesToRead == 0) {
             return true;
         }
-        if (IsTcpSlot(s, n) && s.link[n].bytesToRead == 0) {
+        if (!s.slot[n].inStep && IsSerialSlot(s, n) &&
+            st.serial.GetInQLen(s.slot[n].compPortSens) >= core::kFrameBytes) {
             return true;
         }
     }
     return false;
+}
+
+void KeepInStep(core::Station& st, bool on) {
+    core::SharedState& s = st.s();
+    for (int n = 1; n <= core::kSlotCount; ++n) {
+        core::SensorSlot& sl = s.slot[n];
+        const bool wanted = on && Enabled(s, n) && (IsSerialSlot(s, n) || IsTcpSlot(s, n));
+        if (!on && sl.inStep && sl.droppedBytes != sl.droppedShown) {
+            recording::ShowLostData(st, n);  // the final count
+        }
+        sl.inStep = wanted;
+        sl.discardBacklog = false;
+        if (wanted) {
+            s.link[n].bytesToRead = core::kFrameBytes;
+        }
+    }
+}
+
+void DiscardBacklogAtNextRead(core::Station& st) {
+    core::SharedState& s = st.s();
+    for (int n = 1; n <= core::kSlotCount; ++n) {
+        if (s.slot[n].inStep && IsSerialSlot(s, n)) {
+            s.slot[n].discardBacklog = true;
+        }
+    }
 }
 
 }  // namespace vantorel::sensorlink

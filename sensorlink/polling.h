@@ -28,4 +28,14 @@ void ReadDataFromSensor(core::Station& st, int slot);
 // True when an enabled slot has a complete reply waiting (what triggered recording waits for).
 [[nodiscard]] bool AnyReplyWaiting(core::Station& st);
 
+// Triggered recording: every enabled slot's stream kept in step with the frame structure (on), or
+// no longer (off, which also shows the final count of bytes dropped). A slot in step never
+// decodes a reply from bytes that begin inside another, and keeps the bytes of the next reply
+// instead of flushing them; the bytes it drops are counted on its status.
+void KeepInStep(core::Station& st, bool on);
+
+// After a pause: the next read of each serial slot takes one reply and discards the whole replies
+// queued behind it.
+void DiscardBacklogAtNextRead(core::Station& st);
+
 }  // namespace vantorel::sensorlink

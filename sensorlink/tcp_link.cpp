@@ -1,6 +1,9 @@
 #include "sensorlink/tcp_link.h"
 
 #include <algorithm>
+#include <limits>
+
+#include "sensorlink/frame_sync.h"
 
 namespace vantorel::sensorlink {
 
@@ -15,6 +18,18 @@ void CloseLink(core::Station& st, int linkIndex) {
 }
 
 }  // namespace
+
+int32_t PortNumberFromText(std::string_view text) {
+    constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+    int64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            break;
+        }
+        value = std::min(value * 10 + (c - '0'), kMax);
+    }
+    return static_cast<int32_t>(value);
+}
 
 void InitTCP_IP(core::Station& st) {
     core::SharedState& s = st.s();
@@ -70,6 +85,18 @@ void ReadPendingReply(core::Station& st, int linkIndex) {
         return;  // no reply expected; the bytes wait with the connection
     }
     uint8_t* buffer = s.ReceiveBuffer(linkIndex);
+    if (core::IsSlot(linkIndex) && s.slot[linkIndex].inStep) {
+        // Replies follow each other without a command between them: gathered in step with the
+        // frame structure, and only as many bytes as the reply still needs.
+        int have = core::kFrameBytes - count;
+        const GatherResult gathered = GatherReplyInStep(buffer, have, [&](uint8_t* into, int wanted) {
+            s.bytesRead = st.tcp.ClientTCPRead(link.tcp_hconversation, into, wanted, kRequestWriteTimeoutMs);
+            return s.bytesRead;
+        });
+        s.slot[linkIndex].droppedBytes += static_cast<uint64_t>(gathered.dropped);
+        link.bytesToRead = core::kFrameBytes - have;
+        return;
+    }
     const int n = st.tcp.ClientTCPRead(link.tcp_hconversation, buffer + core::kFrameBytes - count, count,
                                        kRequestWriteTimeoutMs);
     s.bytesRead = n;

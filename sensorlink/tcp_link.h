@@ -2,6 +2,8 @@
 // data-ready and disconnect handlers that assemble 36-byte replies, and closing all conversations.
 #pragma once
 
+#include <string_view>
+
 #include "core/station.h"
 
 namespace vantorel::sensorlink {
@@ -9,6 +11,11 @@ namespace vantorel::sensorlink {
 inline constexpr int kConnectTimeoutMs = 3000;
 inline constexpr int kRequestWriteTimeoutMs = 3000;
 inline constexpr int kStopWriteTimeoutMs = 2000;
+
+// The TCP port a port text names: the decimal value of its leading digits; a text that does not
+// start with a digit (a blank, a sign, a letter) gives 0. A number beyond int32_t ends at its limit.
+// The connection test and a run read a port text alike through this.
+[[nodiscard]] int32_t PortNumberFromText(std::string_view text);
 
 // Connects the link that aktSensor names. The outcome is left in the link's open flag, `ret`,
 // `szStatus` and, for a slot, its enable flag.

@@ -44,7 +44,7 @@ ConnectionTestPanel::ConnectionTestPanel(core::Station& st, QWidget* panel, Sens
     if (!m_ok) {
         return;
     }
-    m_c.tcpPort->setMaxLength(static_cast<int>(config::kPortLimit));
+    LimitBytes(m_c.tcpPort, static_cast<int>(config::kPortLimit));
     SetCtrlVal(m_c.tcpPort, "10001");
     // The history is kept by the panel itself, not by the combo box's own insertion.
     m_c.address->setInsertPolicy(QComboBox::NoInsert);
@@ -138,14 +138,7 @@ void ConnectionTestPanel::ReadWorkingSet() {
     s.baudrate = static_cast<uint16_t>(m_c.baudrate->currentIndex());
     s.ipBuf = core::Bounded(m_c.address->currentText().toStdString(), core::kIpAddressMax);
     s.portNumStr = core::Bounded(TextOf(m_c.tcpPort), core::kPortTextMax);
-    // The port is the text's leading decimal digits; none gives 0.
-    s.portNum = 0;
-    for (char c : s.portNumStr) {
-        if (!std::isdigit(static_cast<unsigned char>(c)) || s.portNum > 65535) {
-            break;
-        }
-        s.portNum = s.portNum * 10 + (c - '0');
-    }
+    s.portNum = sensorlink::PortNumberFromText(s.portNumStr);
 }
 
 void ConnectionTestPanel::ConfTryToConnect() {

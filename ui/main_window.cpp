@@ -7,6 +7,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "config/after_load.h"
 #include "config/config_file.h"
 #include "sensorlink/tcp_link.h"
 #include "ui/popups.h"
@@ -92,6 +93,8 @@ void StationWindow::ConfigPanelClosed(bool closeConnections) {
 }
 
 void StationWindow::ShowConfiguration() {
+    // The fields show, and a run then takes, what the configuration means after a load.
+    config::ApplyAfterLoadRules(m_st.config);
     m_sensors->ShowFields();
     m_product->ShowFields();
     m_output->ShowFields();

@@ -30,8 +30,8 @@ OutputPanel::OutputPanel(core::Station& st, QWidget* panel) : m_st(st), m_panel(
         return;
     }
     config::OutputFileConfig& out = m_st.config.output;
-    m_c.directory->setMaxLength(static_cast<int>(config::kDirectoryLimit));
-    m_c.extension->setMaxLength(static_cast<int>(config::kExtensionLimit));
+    LimitBytes(m_c.directory, static_cast<int>(config::kDirectoryLimit));
+    LimitBytes(m_c.extension, static_cast<int>(config::kExtensionLimit));
 
     connect(m_c.saveData, &QCheckBox::clicked, this, [this, &out](bool on) {
         out.saveData = on ? 1 : 0;

@@ -1,5 +1,7 @@
 #include "ui/popups.h"
 
+#include "ui/toolkit.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -28,6 +30,34 @@ QString StartDirectory(const std::string& wanted) {
     return QDir::homePath();
 }
 
+// A file dialog that takes only names with the extension of its file types ("*.cfg"): a name
+// typed without an extension gets it, any other extension is refused and the dialog stays open.
+class RestrictedFileDialog : public QFileDialog {
+  public:
+    RestrictedFileDialog(QWidget* parent, const QString& title, const QString& directory, QString suffix)
+        : QFileDialog(parent, title, directory), m_suffix(std::move(suffix)) {}
+
+    void accept() override {
+        const QStringList chosen = selectedFiles();
+        if (!m_suffix.isEmpty() && !chosen.isEmpty() &&
+            QFileInfo(chosen.constFirst()).suffix().compare(m_suffix, Qt::CaseInsensitive) != 0 &&
+            !QFileInfo(chosen.constFirst()).isDir()) {
+            // Opened, not run: the dialog stays open behind it for another choice.
+            auto* box = new QMessageBox(
+                QMessageBox::NoIcon, QStringLiteral("ATTENTION!"),
+                QStringLiteral("Only files with the extension \".%1\" can be chosen here.").arg(m_suffix),
+                QMessageBox::Ok, this);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
+            return;
+        }
+        QFileDialog::accept();
+    }
+
+  private:
+    QString m_suffix;
+};
+
 }  // namespace
 
 void MessagePopup(const std::string& title, const std::string& text) {
@@ -49,17 +79,26 @@ std::string PromptPopup(const std::string& title, const std::string& message, in
     dialog.setLabelText(QString::fromStdString(message));
     dialog.setInputMode(QInputDialog::TextInput);
     if (auto* edit = dialog.findChild<QLineEdit*>()) {
-        edit->setMaxLength(maxLength);
+        LimitBytes(edit, maxLength);
     }
     if (dialog.exec() != QDialog::Accepted) {
         return {};
     }
-    return dialog.textValue().left(maxLength).toStdString();
+    return core::Bounded(dialog.textValue().toStdString(), static_cast<std::size_t>(std::max(maxLength, 0)));
 }
 
 core::FileChoice FileSelectPopup(const core::FileSelectRequest& request) {
-    QFileDialog dialog(PopupParent(), QString::fromStdString(request.title),
-                       StartDirectory(request.defaultDirectory));
+    QString suffix;
+    if (request.restrictExtension && !request.fileTypes.empty()) {
+        // "*.cfg": a name typed without the extension gets it; another extension is refused.
+        const QString types = QString::fromStdString(request.fileTypes);
+        const qsizetype dot = types.lastIndexOf(QLatin1Char('.'));
+        if (dot >= 0 && !types.mid(dot + 1).contains(QLatin1Char('*'))) {
+            suffix = types.mid(dot + 1);
+        }
+    }
+    RestrictedFileDialog dialog(PopupParent(), QString::fromStdString(request.title),
+                                StartDirectory(request.defaultDirectory), suffix);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -69,14 +108,9 @@ core::FileChoice FileSelectPopup(const core::FileSelectRequest& request) {
     }
     if (!request.fileTypes.empty()) {
         dialog.setNameFilter(QString::fromStdString(request.fileTypes));
-        if (request.restrictExtension) {
-            // "*.cfg": a name typed without the extension gets it.
-            const QString types = QString::fromStdString(request.fileTypes);
-            const qsizetype dot = types.lastIndexOf(QLatin1Char('.'));
-            if (dot >= 0) {
-                dialog.setDefaultSuffix(types.mid(dot + 1));
-            }
-        }
+    }
+    if (!suffix.isEmpty()) {
+        dialog.setDefaultSuffix(suffix);
     }
     if (!request.defaultFileName.empty()) {
         dialog.selectFile(QString::fromStdString(request.defaultFileName));

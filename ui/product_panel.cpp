@@ -24,7 +24,7 @@ ProductPanel::ProductPanel(core::Station& st, QWidget* panel, OutputPanel& outpu
     }
     config::ProductParameters& product = m_st.config.product;
     for (int n = 1; n <= 10; ++n) {
-        m_c.text[n]->setMaxLength(static_cast<int>(config::kParamLimit));
+        LimitBytes(m_c.text[n], static_cast<int>(config::kParamLimit));
         connect(m_c.enable[n], &QCheckBox::clicked, this, [this, &product, n](bool on) {
             product.enable[n] = on ? 1 : 0;
             EnaProParas();

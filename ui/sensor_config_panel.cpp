@@ -82,14 +82,23 @@ void SensorConfigPanel::Bind(int n, Controls& c) {
     r.ipAddress = c.Get<QLineEdit>(p + "IpAddress");
     r.tcpPort = c.Get<QLineEdit>(p + "TcpPort");
     r.select = c.Get<QPushButton>(p + "Select");
+    // The range and decimals the configuration keeps (a run judges against what these show).
+    if (r.setValue) {
+        r.setValue->setDecimals(config::kValueDecimals);
+        r.setValue->setRange(config::kSetValueMin, config::kSetValueMax);
+    }
+    if (r.tolerance) {
+        r.tolerance->setDecimals(config::kValueDecimals);
+        r.tolerance->setRange(config::kToleranceMin, config::kToleranceMax);
+    }
     if (r.name) {
-        r.name->setMaxLength(static_cast<int>(config::kNameLimit));
+        LimitBytes(r.name, static_cast<int>(config::kNameLimit));
     }
     if (r.ipAddress) {
-        r.ipAddress->setMaxLength(static_cast<int>(config::kIpLimit));
+        LimitBytes(r.ipAddress, static_cast<int>(config::kIpLimit));
     }
     if (r.tcpPort) {
-        r.tcpPort->setMaxLength(static_cast<int>(config::kPortLimit));
+        LimitBytes(r.tcpPort, static_cast<int>(config::kPortLimit));
     }
 }
 
@@ -112,8 +121,8 @@ void SensorConfigPanel::ShowFields() {
 void SensorConfigPanel::ShowLinkFields(int n) {
     const SensorConfigRow& r = m_rows[n];
     const config::SensorConfig& cfg = m_st.config.sensor[n];
-    // The ring shows RS-232 or TCP/IP; every protocol value other than 0 works as TCP/IP.
-    SetCtrlVal(r.protocol, cfg.protocol == 0 ? 0 : 1);
+    // The ring shows RS-232 or TCP/IP; any other value selects no link, and the ring shows none.
+    SetCtrlVal(r.protocol, cfg.protocol <= 1 ? cfg.protocol : -1);
     SetCtrlVal(r.comPort, cfg.comPort);
     SetCtrlVal(r.baudrate, cfg.baudRate <= 4 ? cfg.baudRate : 1);
     SetCtrlVal(r.ipAddress, cfg.ipAddress);
@@ -211,7 +220,7 @@ void SensorConfigPanel::VisibleComProtSensors() {
         const config::SensorConfig& cfg = m_st.config.sensor[n];
         const bool enabled = cfg.enable == 1;
         const bool serial = enabled && cfg.protocol == 0;
-        const bool tcp = enabled && cfg.protocol != 0;
+        const bool tcp = enabled && cfg.protocol == 1;
         const SensorConfigRow& r = m_rows[n];
         const SlotWidgets& d = m_displays[n]->W();
         SetVisible(r.comPort, serial);

@@ -39,6 +39,12 @@ SlotDisplay::SlotDisplay(core::Station& st, int slot, Controls& panel, Controls&
         return;
     }
 
+    // The range and decimals the configuration keeps, so the run judges against what is shown.
+    m_w.setValue->setDecimals(config::kValueDecimals);
+    m_w.setValue->setRange(config::kSetValueMin, config::kSetValueMax);
+    m_w.tolerance->setDecimals(config::kValueDecimals);
+    m_w.tolerance->setRange(config::kToleranceMin, config::kToleranceMax);
+
     // The run reads the operator's set value and tolerance at every reply.
     connect(m_w.setValue, &QDoubleSpinBox::valueChanged, this,
             [this](double v) { m_st.s().slot[m_slot].displaySetValue = v; });
@@ -60,13 +66,17 @@ void SlotDisplay::ShowLive(const core::LiveDisplay& live) {
     m_w.mean->setText(DisplayNumber(live.mean));
     m_w.deviation->setText(DisplayNumber(live.deviation));
     m_w.percentOut->setText(DisplayNumber(live.percentOut));
-    m_w.mainValue->setText(DisplayNumber(live.value));
-    m_w.mainVector->setText(QString::number(live.vector));
+    if (!live.reset) {
+        m_w.mainValue->setText(DisplayNumber(live.value));
+        m_w.mainVector->setText(QString::number(live.vector));
+    }
     SetTextBackground(m_w.value, live.valueColour);
     SetTextBackground(m_w.mainValue, live.valueColour);
     SetTextBackground(m_w.mean, live.meanColour);
     m_w.chart->SetPlotAreaColour(live.plotColour);
-    m_w.chart->SetYRange(live.yMin, live.yMax);
+    if (!live.reset) {
+        m_w.chart->SetYRange(live.yMin, live.yMax);
+    }
     if (live.chart) {
         m_w.chart->SetHistory(*live.chart);
     }

@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <QUiLoader>
 #include <QVBoxLayout>
+#include <QValidator>
 #include <map>
 #include <vector>
 
@@ -228,6 +229,26 @@ void SetTextBackground(QWidget* control, uint32_t rgb) {
 uint32_t TextBackground(const QWidget* control) {
     const QVariant value = control->property("textBackground");
     return value.isValid() ? value.toUInt() : 0xFFFFFFu;
+}
+
+namespace {
+
+class Utf8ByteLimit : public QValidator {
+  public:
+    Utf8ByteLimit(int bytes, QObject* parent) : QValidator(parent), m_bytes(bytes) {}
+    State validate(QString& input, int& /*pos*/) const override {
+        return input.toUtf8().size() <= m_bytes ? Acceptable : Invalid;
+    }
+
+  private:
+    int m_bytes;
+};
+
+}  // namespace
+
+void LimitBytes(QLineEdit* control, int bytes) {
+    control->setMaxLength(bytes);  // never more characters than bytes
+    control->setValidator(new Utf8ByteLimit(bytes, control));
 }
 
 void SetCtrlVal(QCheckBox* control, int value) {

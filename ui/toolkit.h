@@ -79,6 +79,9 @@ void SetCtrlVal(QSpinBox* control, int value);
 void SetCtrlVal(QComboBox* control, int index);
 void SetCtrlVal(QLabel* control, const std::string& value);
 [[nodiscard]] std::string TextOf(const QLineEdit* control);
+// Limits what the operator can type into a text field to `bytes` bytes of UTF-8, the measure the
+// configuration file and the station's fixed fields use (a "ü" takes two).
+void LimitBytes(QLineEdit* control, int bytes);
 
 // --- menus: every item carries its item number ---
 [[nodiscard]] int MenuItemNumber(const QAction* action);

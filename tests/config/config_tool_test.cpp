@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "config/after_load.h"
 #include "config/config_file.h"
 #include "tests/config/file_helpers.h"
 
@@ -103,6 +104,7 @@ TEST(ConfigTool, ShowMarksDefaultsAndNormalizeSavesAsTheStationDoes) {
     s->file_name = in;
     config::Configuration cfg;
     config::LoadConfigurationFileFromDisk(*s, cfg);
+    config::ApplyAfterLoadRules(cfg);  // what the station does after every load
     s->file_name = dir.filePath("station.cfg").toStdString();
     ASSERT_EQ(config::SaveConfigurationFileToDisk(*s, cfg), 0);
     EXPECT_EQ(vantorel::testing::ReadBytes(out), vantorel::testing::ReadBytes(s->file_name));

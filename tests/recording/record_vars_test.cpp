@@ -76,31 +76,6 @@ TEST_F(ProductParameters, ValuesAndLabelsAreBoundedAt99) {
     EXPECT_EQ(view.prompts[0].text, std::string(99, 'L'));
 }
 
-TEST(TextToInt, ReadsLikeAtoiWithoutOverflow) {
-    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
-    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
-    struct Case {
-        const char* text;
-        int32_t expected;
-    } cases[] = {
-        {"10001", 10001},
-        {" \t+42x", 42},
-        {"-7", -7},
-        {"abc", 0},
-        {"", 0},
-        {"+", 0},
-        {"12 3", 12},
-        {"- 5", 0},
-        {"2147483647", kMax},
-        {"-2147483648", kMin},
-        {"99999999999999999999", kMax},
-        {"-99999999999999999999", kMin},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(recording::TextToInt(c.text), c.expected) << '"' << c.text << '"';
-    }
-}
-
 using RecordVariables = StationTest;
 
 TEST_F(RecordVariables, StartTakesRecordAndLinkSettings) {
@@ -111,7 +86,8 @@ TEST_F(RecordVariables, StartTakesRecordAndLinkSettings) {
     sc.comPort = 4;
     sc.baudRate = 3;
     sc.ipAddress = std::string(300, '1');
-    sc.portNumber = " 8080abc";
+    sc.portNumber = "8080abc";
+    st.config.sensor[7].portNumber = " 10001";  // read as the connection test reads it: no digit first
     st.config.sensor[8].portNumber = "junk";
 
     recording::GetDataRecVariables(st);
@@ -127,6 +103,7 @@ TEST_F(RecordVariables, StartTakesRecordAndLinkSettings) {
     EXPECT_EQ(sl.portNumSens, 8080);
     EXPECT_EQ(s().slot[1].portNumSens, 10001);
     EXPECT_EQ(s().slot[1].enableSensor, 0);
+    EXPECT_EQ(s().slot[7].portNumSens, 0);
     EXPECT_EQ(s().slot[8].portNumSens, 0);
     EXPECT_EQ(s().portNumStr, "junk");
 }

@@ -106,11 +106,20 @@ TEST_F(GuiLiveDisplayTest, ResetZeroesTheSlotAndColoursItGreen) {
     live.value = 9.0;
     live.mean = 9.0;
     live.valueColour = live.meanColour = live.plotColour = core::kRed;
+    live.vector = 77;
+    live.yMin = 7.0;
+    live.yMax = 11.0;
     W().ShowLive(3, live);
     St().s().slot[3].anzDataSens = 12.0;
 
     W().Slot(3).W().reset->click();
     const ui::SlotWidgets& w = W().Slot(3).W();
+    // Reset restarts the slot's own displays; the main window keeps the sensor's last reading and
+    // the chart its axis.
+    EXPECT_EQ(w.mainValue->text(), "9.00");
+    EXPECT_EQ(w.mainVector->text(), "77");
+    EXPECT_EQ(w.chart->YRange().lower, 7.0);
+    EXPECT_EQ(w.chart->YRange().upper, 11.0);
     EXPECT_DOUBLE_EQ(St().s().slot[3].anzDataSens, 0.0);
     for (QLineEdit* number : {w.value, w.pp, w.mean, w.deviation, w.percentOut}) {
         EXPECT_EQ(number->text(), "0.00") << number->objectName().toStdString();

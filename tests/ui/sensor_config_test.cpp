@@ -81,9 +81,10 @@ TEST_F(GuiSensorConfigTest, DisablingAndEnablingSlot3ShowsItsControls) {
         }
 
         r.enable->click();  // on again
-        const bool serial = protocol == 0;
+        // Protocol 7 selects no link: neither the serial nor the TCP link controls show.
         for (const Expectation& e : SlotControls(W(), 3)) {
-            EXPECT_EQ(ui::IsVisible(e.control), serial ? e.serial : e.tcp) << e.what;
+            const bool shown = protocol == 0 ? e.serial : protocol == 1 ? e.tcp : e.serial && e.tcp;
+            EXPECT_EQ(ui::IsVisible(e.control), shown) << e.what;
         }
         // Only a run shows the no-data indicators.
         EXPECT_FALSE(ui::IsVisible(d.noData));

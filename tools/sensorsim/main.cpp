@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "tools/sensorsim/line_pacer.h"
 #include "tools/sensorsim/options.h"
 #include "tools/sensorsim/pty_transport.h"
 #include "tools/sensorsim/sensor.h"
@@ -65,6 +66,9 @@ int main(int argc, char** argv) {
             }
             line = QStringLiteral("pty %1").arg(pty->deviceName());
             transports.push_back(std::move(pty));
+            if (options.bytewise) {
+                transports.push_back(std::make_unique<LinePacer>(transports.back().get(), options.baud));
+            }
         }
         sensors.push_back(std::make_unique<Sensor>(options, transports.back().get()));
         if (!options.quiet) {

@@ -127,6 +127,10 @@ Invocation ParseCommandLine(const QStringList& args) {
             target.quiet = true;
             continue;
         }
+        if (arg == "--bytewise") {
+            target.bytewise = true;
+            continue;
+        }
         if (arg != "--tcp" && !TakesValue(arg)) {
             return fail(QStringLiteral("unknown option '%1'").arg(arg));
         }
@@ -151,6 +155,12 @@ Invocation ParseCommandLine(const QStringList& args) {
     }
     if (result.sensors.empty()) {
         return fail(QStringLiteral("no sensor given (--tcp PORT or --pty)"));
+    }
+    for (const SensorOptions& o : result.sensors) {
+        if (o.bytewise && (o.link != LinkKind::Pty || o.baud == 0)) {
+            return fail(
+                QStringLiteral("sensor %1: --bytewise needs a --pty sensor with --baud").arg(o.number));
+        }
     }
     return result;
 }
@@ -191,6 +201,10 @@ Options after a sensor apply to that sensor; options before the first sensor are
   --seq-word K         word (13..17) that carries the sequence number (default 13)
   --baud B             pty: pace automatic sending to a serial line of B baud (10 bits per byte,
                        at most B/360 frames per second); default 0 = no pacing
+  --bytewise           pty with --baud: send every byte at the line's pace (B/10 bytes per second),
+                       one after another as a UART does, instead of each frame in one piece; with
+                       --rate 0 (or a rate the line cannot carry) automatic sending fills the line
+                       with frames back to back
   --quiet              no log on stderr
   --help               this text
 

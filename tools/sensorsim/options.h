@@ -31,7 +31,8 @@ struct SensorOptions {
     int closeAfter = 0;  // TCP: frames per connection, 0 = never close
     int seqWord = 13;
     bool quiet = false;
-    int baud = 0;  // pty: paces automatic sending like a serial line; 0 = no pacing
+    int baud = 0;           // pty: paces automatic sending like a serial line; 0 = no pacing
+    bool bytewise = false;  // pty with baud: every byte at the line's pace, frames back to back
 };
 
 struct Invocation {

@@ -14,10 +14,19 @@ Sensor::Sensor(const SensorOptions& options, Transport* transport, QObject* pare
     if (m_options.link == LinkKind::Pty && m_options.baud > 0) {
         // A frame is 36 bytes of 10 bits each on a serial line.
         const double lineRate = m_options.baud / 360.0;
-        if (m_autoRate == 0.0 || m_autoRate > lineRate) {
-            m_autoRate = lineRate;
+        if (m_options.bytewise) {
+            // The line paces every byte; a reply is built when the one before it is on its way,
+            // so the frames follow each other without a gap and none waits long in the queue.
+            if (m_autoRate >= lineRate) {
+                m_autoRate = 0.0;
+            }
+            m_backlogLimit = kFrameBytes;
+        } else {
+            if (m_autoRate == 0.0 || m_autoRate > lineRate) {
+                m_autoRate = lineRate;
+            }
+            m_lineLimited = m_autoRate == lineRate;
         }
-        m_lineLimited = m_autoRate == lineRate;
     }
     m_gapTimer.setSingleShot(true);
     m_gapTimer.setTimerType(Qt::PreciseTimer);
@@ -133,7 +142,7 @@ void Sensor::onRateTick() {
     }
     while (m_autoCount < due) {
         if (!m_transport->hasPeer() || !m_outbox.empty() || !m_current.isEmpty() ||
-            m_transport->backlog() >= kBacklogLimit) {
+            m_transport->backlog() >= m_backlogLimit) {
             // A link that cannot keep up loses these ticks rather than getting them in a burst later.
             m_autoCount = due;
             return;
@@ -149,7 +158,7 @@ void Sensor::pump() {
         return;
     }
     m_pumping = true;
-    while (m_transport->hasPeer() && !m_gapTimer.isActive() && m_transport->backlog() < kBacklogLimit) {
+    while (m_transport->hasPeer() && !m_gapTimer.isActive() && m_transport->backlog() < m_backlogLimit) {
         if (m_current.isEmpty()) {
             if (m_outbox.empty()) {
                 if (!m_autoSending || m_autoRate > 0.0) {

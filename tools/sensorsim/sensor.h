@@ -62,6 +62,8 @@ class Sensor : public QObject {
     bool m_autoSending = false;
     double m_autoRate = 0.0;     // effective frames per second, 0 = as fast as the link takes
     bool m_lineLimited = false;  // paced by the baud rate of a serial line: one frame at a time
+    // Written but not yet on the line beyond this, the next reply waits.
+    qint64 m_backlogLimit = kBacklogLimit;
     QTimer m_rateTimer;
     QElapsedTimer m_autoClock;
     qint64 m_autoCount = 0;  // rate ticks accounted for since automatic sending started
