@@ -55,21 +55,51 @@ SlotDisplay::SlotDisplay(core::Station& st, int slot, Controls& panel, Controls&
 }
 
 void SlotDisplay::ShowLive(const core::LiveDisplay& live) {
-    m_w.value->setText(DisplayNumber(live.value));
-    m_w.pp->setText(DisplayNumber(live.pp));
-    m_w.mean->setText(DisplayNumber(live.mean));
-    m_w.deviation->setText(DisplayNumber(live.deviation));
-    m_w.percentOut->setText(DisplayNumber(live.percentOut));
-    m_w.mainValue->setText(DisplayNumber(live.value));
-    m_w.mainVector->setText(QString::number(live.vector));
+    m_model = live;
+    m_model.chart = nullptr;
+    if (live.chart) {
+        m_chart = live.chart;
+    }
+    m_dirty = true;
+}
+
+namespace {
+
+// Setting an unchanged text still lays it out again and repaints the field.
+void SetNumber(QLineEdit* field, const QString& text) {
+    if (field->text() != text) {
+        field->setText(text);
+    }
+}
+
+}  // namespace
+
+bool SlotDisplay::Paint() {
+    if (!m_dirty) {
+        return false;
+    }
+    m_dirty = false;
+    const core::LiveDisplay& live = m_model;
+    const QString value = DisplayNumber(live.value);
+    SetNumber(m_w.value, value);
+    SetNumber(m_w.pp, DisplayNumber(live.pp));
+    SetNumber(m_w.mean, DisplayNumber(live.mean));
+    SetNumber(m_w.deviation, DisplayNumber(live.deviation));
+    SetNumber(m_w.percentOut, DisplayNumber(live.percentOut));
+    SetNumber(m_w.mainValue, value);
+    SetNumber(m_w.mainVector, QString::number(live.vector));
     SetTextBackground(m_w.value, live.valueColour);
     SetTextBackground(m_w.mainValue, live.valueColour);
     SetTextBackground(m_w.mean, live.meanColour);
     m_w.chart->SetPlotAreaColour(live.plotColour);
     m_w.chart->SetYRange(live.yMin, live.yMax);
-    if (live.chart) {
-        m_w.chart->SetHistory(*live.chart);
+    if (m_chart) {
+        m_w.chart->SetHistory(*m_chart);
+        m_chart = nullptr;
     }
+    // The chart is drawn in the same pass as the numbers, not one chart tick later.
+    m_w.chart->Flush();
+    return true;
 }
 
 void SlotDisplay::ShowChartCleared(const std::array<double, core::kChartHistory>& chart) {
