@@ -46,7 +46,11 @@ StripChart::StripChart(QWidget* parent) : QCustomPlot(parent) {
     axisRect()->setBackground(QBrush(Rgb(m_plotColour)));
     // The traces have a paint buffer of their own: while the axis range and the plot-area colour
     // stay as they were, a redraw draws only the traces again, not the axes, grid and labels.
-    layer(QStringLiteral("main"))->setMode(QCPLayer::lmBuffered);
+    // On top of every other layer, so the frame needs one buffer below the traces rather than one
+    // below and one above, and a paint draws two buffers instead of three.
+    QCPLayer* traces = layer(QStringLiteral("main"));
+    traces->setMode(QCPLayer::lmBuffered);
+    moveLayer(traces, layer(layerCount() - 1), QCustomPlot::limAbove);
 
     m_timer.setSingleShot(true);
     m_timer.setInterval(kRepaintMs);
