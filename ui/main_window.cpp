@@ -292,7 +292,17 @@ void StationWindow::PaintSlots() {
     for (int n = 1; n <= core::kSlotCount; ++n) {
         m_slots[n]->Paint();
     }
+    PaintStatus();
     m_sincePaint.start();
+}
+
+void StationWindow::PaintStatus() {
+    if (!m_statusDirty || !m_status) {
+        return;
+    }
+    m_statusDirty = false;
+    m_statusShown = m_statusModel;
+    m_status->Show(m_statusModel, m_st.s().recordValues);
 }
 
 void StationWindow::ShowSlotStatus(int slot, const std::string& text) {
@@ -351,7 +361,13 @@ void StationWindow::ShowRunStatus(const core::RunStatus& status) {
             SetMenuDimmed(menus[3], status.printDimmed);
         }
     }
-    m_status->Show(status, m_st.s().recordValues);
+    m_statusModel = status;
+    m_statusDirty = true;
+    if (status.state != m_statusShown.state || status.mode != m_statusShown.mode) {
+        PaintStatus();
+    } else {
+        ScheduleRepaint();
+    }
     if (idle) {
         // A run that has ended leaves its last replies on the displays, not one interval behind.
         m_repaint.stop();

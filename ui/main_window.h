@@ -100,6 +100,7 @@ class StationWindow : public QMainWindow, public core::StationView {
     // paint is one repaint interval ago, else when the interval is over.
     void ScheduleRepaint();
     void PaintSlots();
+    void PaintStatus();
 
     core::Station& m_st;
     recording::RunControl& m_run;
@@ -127,6 +128,10 @@ class StationWindow : public QMainWindow, public core::StationView {
     bool m_ending = false;
     QTimer m_repaint;
     QElapsedTimer m_sincePaint;
+    // The status line's model: a new run state is shown at once, a new cycle count with the displays.
+    core::RunStatus m_statusModel;
+    core::RunStatus m_statusShown;
+    bool m_statusDirty = false;
 };
 
 // The reminder shown when a configuration panel closes.

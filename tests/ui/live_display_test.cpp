@@ -154,6 +154,25 @@ TEST_F(GuiLiveDisplayTest, TheChartFrameFollowsRangeAndColourBetweenTraceRedraws
     }
 }
 
+TEST_F(GuiLiveDisplayTest, TheStatusLineShowsANewStateAtOnceAndTheNewestCycleCount) {
+    Load();
+    core::RunStatus status;
+    status.state = core::RunState::Running;
+    status.mode = 1;
+    status.cycles = 1;
+    W().ShowRunStatus(status);
+    EXPECT_EQ(W().Status().Text(), "Running | Continuous interval recording | Cycle 1");  // at once
+    for (uint16_t cycle = 2; cycle <= 300; ++cycle) {
+        status.cycles = cycle;
+        W().ShowRunStatus(status);
+    }
+    ASSERT_TRUE(Painted());
+    EXPECT_EQ(W().Status().Text(), "Running | Continuous interval recording | Cycle 300");
+    status.state = core::RunState::Paused;
+    W().ShowRunStatus(status);
+    EXPECT_EQ(W().Status().Text(), "Paused | Continuous interval recording | Cycle 300");
+}
+
 TEST_F(GuiLiveDisplayTest, NoDataIndicatorsAndStatus) {
     Load();
     W().Sensors().Row(4).enable->click();
