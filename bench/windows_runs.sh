@@ -2,15 +2,17 @@
 # The station with its windows against the headless recorder, in the same benchmark run: 8 TCP
 # sensors of the simulator in triggered recording, first at 1000 frames/s each, then as fast as
 # the link takes (--rate 0). GF is noise around the set value, a third of it out of tolerance, so
-# the colours change as often as the numbers. For each rate the windows record for SECONDS (under Xvfb when it is
-# installed, else on the offscreen platform), then the recorder records from freshly started
-# sensors for the same time. Printed for both: frames recorded per second, frames missing (gaps in
-# the counting channel), CPU of the process (user + system, every thread, over the recording
-# only); for the windows also the input latency (events posted every 10 ms from another thread,
-# time from posting to handling, 50th and 99th percentile), the time Pause and Continue took to
-# act, and the X server's CPU over the whole station process. Last, the ratio windows/recorder.
+# colours change as often as numbers. For each rate the windows record for SECONDS (under Xvfb
+# when it is installed, else on the offscreen platform), then the recorder records from freshly
+# started sensors for the same time. Printed for both: frames recorded per second, frames missing
+# (gaps in the counting channel), CPU of the process (user + system, every thread, over the
+# recording only); for the windows also the input latency (events posted every 10 ms from another
+# thread, time from posting to handling, 50th and 99th percentile), the time Pause and Continue
+# took to act, and the X server's CPU over the whole station process. Last, the ratio of frames
+# per second, windows/recorder. CPU figures depend on what else runs on the machine: the two are
+# measured one after the other in the same run so that their ratio means something.
 # Usage: bench/windows_runs.sh [--seconds N] [--offscreen] [RATE ...]
-#        (default: 15 s, Xvfb when installed, rates 1000 and 0)
+#        (default: 15 s, Xvfb when installed, rates 1000 and 0); scripts/bench.sh windows runs it.
 # Builds build-bench/ in Release first (as scripts/bench.sh does).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -142,7 +144,8 @@ run_windows() {
   cpu=$(sed -n 's/.* cpu=\([0-9.]*\).*/\1/p' <<< "$line")
   w_rate=$(awk -v f="$frames" -v s="$wall" 'BEGIN {printf "%.0f", f / s}')
   echo "  windows:  ${frames} frames in ${wall} s = ${w_rate} frames/s (per sensor $((w_rate / 8))), missing ${lost};" \
-       "CPU ${cpu} s = $(awk -v c="$cpu" -v s="$wall" 'BEGIN {printf "%.1f", 100 * c / s}') % of a core;" \
+       "CPU ${cpu} s = $(awk -v c="$cpu" -v s="$wall" 'BEGIN {printf "%.1f", 100 * c / s}') % of a core," \
+       "$(awk -v c="$cpu" -v f="$frames" 'BEGIN {printf "%.1f", (f > 0 ? 1e6 * c / f : 0)}') µs a frame;" \
        "input latency p50 $(sed -n 's/.*latency_p50_ms=\([0-9.]*\).*/\1/p' <<< "$line") ms," \
        "p99 $(sed -n 's/.*latency_p99_ms=\([0-9.]*\).*/\1/p' <<< "$line") ms," \
        "max $(sed -n 's/.*latency_max_ms=\([0-9.]*\).*/\1/p' <<< "$line") ms" \
@@ -178,7 +181,8 @@ run_recorder() {
   cpu=$(awk -v a="$c0" -v b="$c1" 'BEGIN {printf "%.2f", b - a}')
   r_rate=$(awk -v f="$frames" -v s="$wall" 'BEGIN {printf "%.0f", f / s}')
   echo "  recorder: ${frames} frames in ${wall} s = ${r_rate} frames/s (per sensor $((r_rate / 8))), missing ${lost};" \
-       "CPU ${cpu} s = $(awk -v c="$cpu" -v s="$wall" 'BEGIN {printf "%.1f", 100 * c / s}') % of a core"
+       "CPU ${cpu} s = $(awk -v c="$cpu" -v s="$wall" 'BEGIN {printf "%.1f", 100 * c / s}') % of a core," \
+       "$(awk -v c="$cpu" -v f="$frames" 'BEGIN {printf "%.1f", (f > 0 ? 1e6 * c / f : 0)}') µs a frame"
 }
 
 echo "windows on ${platform}; $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at the start"
