@@ -7,8 +7,10 @@
 #   scripts/demo.sh                      the station's windows
 #   scripts/demo.sh --headless           ten cycles recorded by the headless recorder, every reply
 #                                        printed (also what runs when there is no display)
-#   scripts/demo.sh --screenshots DIR    pictures of every window into DIR (two more TCP sensors on
-#                                        slots 5 and 6 so both display pages have live slots)
+#   scripts/demo.sh --screenshots DIR    pictures of every window into DIR, taken at full load: eight
+#                                        sensors (four more TCP sensors on slots 5 to 8), the TCP
+#                                        ones sending 1000 replies a second, the serial ones as fast
+#                                        as a 115200-baud line carries
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -46,10 +48,16 @@ if [ "$headless" = 1 ]; then
 fi
 if [ -n "$pictures" ]; then
   mode=2
-  # Triggered recording at 20 replies a second fills the charts within the few seconds recorded.
-  sensors=(--rate 20 "${sensors[@]}")
-  sensors+=(--tcp 0 --gf noise:48.0:1.5:6 --id "DEMO TCP SENSOR E"
-            --tcp 0 --gf noise:20.0:0.4:7 --id "DEMO TCP SENSOR F")
+  # Triggered recording at full load: the charts fill within the second and roll on.
+  sensors=(--rate 1000
+    --tcp 0 --gf noise:5.0:0.3:1 --pp noise:1.2:0.2:4 --channels count --id "DEMO TCP SENSOR A"
+    --tcp 0 --gf ramp:4.2:0.0001 --pp const:0.8 --channels count --id "DEMO TCP SENSOR B"
+    --pty --gf noise:12.0:0.6:2 --pp noise:2.0:0.3:5 --channels count --id "DEMO SERIAL SENSOR C" --baud 115200
+    --pty --gf noise:3.3:0.15:3 --pp const:0.4 --channels count --id "DEMO SERIAL SENSOR D" --baud 115200
+    --tcp 0 --gf noise:48.0:1.5:6 --id "DEMO TCP SENSOR E"
+            --tcp 0 --gf noise:20.0:0.4:7 --id "DEMO TCP SENSOR F"
+            --tcp 0 --gf noise:7.5:0.5:8 --pp noise:1.0:0.1:9 --channels count --id "DEMO TCP SENSOR G"
+            --tcp 0 --gf ramp:0.6:0.0001 --pp const:0.2 --id "DEMO TCP SENSOR H")
 fi
 
 # The simulator prints one line per sensor once it is ready: "tcp 127.0.0.1:PORT" or "pty DEVICE".
@@ -63,6 +71,8 @@ read -r -u "${SIM[0]}" _ pty2
 if [ -n "$pictures" ]; then
   read -r -u "${SIM[0]}" _ tcp5
   read -r -u "${SIM[0]}" _ tcp6
+  read -r -u "${SIM[0]}" _ tcp7
+  read -r -u "${SIM[0]}" _ tcp8
 fi
 
 # Serial sensors are reached by COM number; the program directory's map leads COM11/COM12 to them.
@@ -82,6 +92,8 @@ slot() {  # number name protocol comport ip port setvalue tolerance
   if [ -n "$pictures" ]; then
     slot 5 "Boiler E" 1 1 "${tcp5%:*}" "${tcp5##*:}" 48.0 2.5
     slot 6 "Dryer F" 1 1 "${tcp6%:*}" "${tcp6##*:}" 20.0 1.0
+    slot 7 "Press G" 1 1 "${tcp7%:*}" "${tcp7##*:}" 7.5 0.6
+    slot 8 "Oven H" 1 1 "${tcp8%:*}" "${tcp8##*:}" 1.0 0.5
   fi
   printf '[Product Parameters]\r\nEnable Parameter 1 = 1\r\nParameter 1 = "DEMO-7"\r\n'
   printf 'Enable Parameter 2 = 1\r\nParameter 2 = "Line 3"\r\n\r\n'

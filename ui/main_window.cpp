@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "config/after_load.h"
 #include "config/config_file.h"
@@ -67,6 +68,8 @@ StationWindow::StationWindow(core::Station& st, recording::RunControl& run, cons
     connect(m_sensors.get(), &SensorConfigPanel::selectConnection, this,
             [this](int slot) { m_connection->OpenFor(slot); });
     RegisterPopups();
+    m_repaint.setSingleShot(true);
+    connect(&m_repaint, &QTimer::timeout, this, &StationWindow::PaintSlots);
     resize(1280, 800);
 }
 
@@ -268,9 +271,40 @@ void StationWindow::closeEvent(QCloseEvent* event) {
 }
 
 void StationWindow::FlushCharts() {
+    m_repaint.stop();
+    PaintSlots();
     for (int n = 1; n <= core::kSlotCount; ++n) {
         m_slots[n]->W().chart->Flush();
     }
+}
+
+// Replies can come thousands of times a second; nobody reads numbers at that pace, and painting
+// each of them cost most of a core. The model of every slot takes each reply at once; the widgets
+// follow at most once per repaint interval, all slots in one pass, so the screen shows the newest
+// reply within one interval. A reply after a quiet spell is painted in the next pass at once.
+void StationWindow::ScheduleRepaint() {
+    if (m_repaint.isActive()) {
+        return;
+    }
+    const qint64 since = m_sincePaint.isValid() ? m_sincePaint.elapsed() : kRepaintMs;
+    m_repaint.start(static_cast<int>(std::max<qint64>(0, kRepaintMs - since)));
+}
+
+void StationWindow::PaintSlots() {
+    for (int n = 1; n <= core::kSlotCount; ++n) {
+        m_slots[n]->Paint();
+    }
+    PaintStatus();
+    m_sincePaint.start();
+}
+
+void StationWindow::PaintStatus() {
+    if (!m_statusDirty || !m_status) {
+        return;
+    }
+    m_statusDirty = false;
+    m_statusShown = m_statusModel;
+    m_status->Show(m_statusModel, m_st.s().recordValues);
 }
 
 void StationWindow::ShowSlotStatus(int slot, const std::string& text) {
@@ -292,6 +326,7 @@ void StationWindow::ShowTestReply(const std::string& text) {
 void StationWindow::ShowLive(int slot, const core::LiveDisplay& display) {
     if (core::IsSlot(slot)) {
         m_slots[slot]->ShowLive(display);
+        ScheduleRepaint();
     }
 }
 
@@ -328,7 +363,18 @@ void StationWindow::ShowRunStatus(const core::RunStatus& status) {
             SetMenuDimmed(menus[3], status.printDimmed);
         }
     }
-    m_status->Show(status, m_st.s().recordValues);
+    m_statusModel = status;
+    m_statusDirty = true;
+    if (status.state != m_statusShown.state || status.mode != m_statusShown.mode) {
+        PaintStatus();
+    } else {
+        ScheduleRepaint();
+    }
+    if (idle) {
+        // A run that has ended leaves its last replies on the displays, not one interval behind.
+        m_repaint.stop();
+        PaintSlots();
+    }
 }
 
 void StationWindow::SetWaitCursor(bool on) {

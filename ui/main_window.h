@@ -3,7 +3,9 @@
 // It is the StationView of the windows: the core shows its values and asks its questions here.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
+#include <QTimer>
 #include <array>
 #include <memory>
 
@@ -62,8 +64,11 @@ class StationWindow : public QMainWindow, public core::StationView {
     [[nodiscard]] PasswordPanels& Password() { return *m_password; }
     [[nodiscard]] StationMenuBar& Menus() { return *m_menus; }
     [[nodiscard]] StatusLine& Status() { return *m_status; }
-    // Charts draw what is pending at once (pictures).
+    // The displays and charts draw what is pending at once (pictures, the end of a run).
     void FlushCharts();
+    // The live displays are painted at most this often; replies in between only update the model.
+    static constexpr int kRepaintMs = 33;
+    [[nodiscard]] bool RepaintPending() const { return m_repaint.isActive(); }
 
     // --- StationView ---
     void ShowSlotStatus(int slot, const std::string& text) override;
@@ -93,6 +98,11 @@ class StationWindow : public QMainWindow, public core::StationView {
     void ViewMenu(int item);
     void RegisterPopups();
     void ConfigPanelClosed(bool closeConnections);
+    // Asks for the live displays to be painted: in the next pass of the event loop when the last
+    // paint is one repaint interval ago, else when the interval is over.
+    void ScheduleRepaint();
+    void PaintSlots();
+    void PaintStatus();
 
     core::Station& m_st;
     recording::RunControl& m_run;
@@ -119,6 +129,12 @@ class StationWindow : public QMainWindow, public core::StationView {
     SavedMenus m_savedMenus;
     bool m_menusSaved = false;
     bool m_ending = false;
+    QTimer m_repaint;
+    QElapsedTimer m_sincePaint;
+    // The status line's model: a new run state is shown at once, a new cycle count with the displays.
+    core::RunStatus m_statusModel;
+    core::RunStatus m_statusShown;
+    bool m_statusDirty = false;
 };
 
 // The reminder shown when a configuration panel closes.

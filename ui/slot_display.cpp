@@ -61,25 +61,59 @@ SlotDisplay::SlotDisplay(core::Station& st, int slot, Controls& panel, Controls&
 }
 
 void SlotDisplay::ShowLive(const core::LiveDisplay& live) {
-    m_w.value->setText(DisplayNumber(live.value));
-    m_w.pp->setText(DisplayNumber(live.pp));
-    m_w.mean->setText(DisplayNumber(live.mean));
-    m_w.deviation->setText(DisplayNumber(live.deviation));
-    m_w.percentOut->setText(DisplayNumber(live.percentOut));
+    m_model = live;
+    m_model.chart = nullptr;
+    // A Reset clears the slot's own displays; the main window's reading and the chart's axis keep
+    // the sensor's latest reply.
     if (!live.reset) {
-        m_w.mainValue->setText(DisplayNumber(live.value));
-        m_w.mainVector->setText(QString::number(live.vector));
+        m_mainValue = live.value;
+        m_mainVector = live.vector;
+        m_yMin = live.yMin;
+        m_yMax = live.yMax;
     }
+    if (live.chart) {
+        m_chart = live.chart;
+    }
+    m_dirty = true;
+}
+
+namespace {
+
+// Setting an unchanged text still lays it out again and repaints the field.
+void SetNumber(QLineEdit* field, const QString& text) {
+    if (field->text() != text) {
+        field->setText(text);
+    }
+}
+
+}  // namespace
+
+bool SlotDisplay::Paint() {
+    if (!m_dirty) {
+        return false;
+    }
+    m_dirty = false;
+    const core::LiveDisplay& live = m_model;
+    const QString value = DisplayNumber(live.value);
+    SetNumber(m_w.value, value);
+    SetNumber(m_w.pp, DisplayNumber(live.pp));
+    SetNumber(m_w.mean, DisplayNumber(live.mean));
+    SetNumber(m_w.deviation, DisplayNumber(live.deviation));
+    SetNumber(m_w.percentOut, DisplayNumber(live.percentOut));
+    SetNumber(m_w.mainValue, DisplayNumber(m_mainValue));
+    SetNumber(m_w.mainVector, QString::number(m_mainVector));
     SetTextBackground(m_w.value, live.valueColour);
     SetTextBackground(m_w.mainValue, live.valueColour);
     SetTextBackground(m_w.mean, live.meanColour);
     m_w.chart->SetPlotAreaColour(live.plotColour);
-    if (!live.reset) {
-        m_w.chart->SetYRange(live.yMin, live.yMax);
+    m_w.chart->SetYRange(m_yMin, m_yMax);
+    if (m_chart) {
+        m_w.chart->SetHistory(*m_chart);
+        m_chart = nullptr;
     }
-    if (live.chart) {
-        m_w.chart->SetHistory(*live.chart);
-    }
+    // The chart is drawn in the same pass as the numbers, not one chart tick later.
+    m_w.chart->Flush();
+    return true;
 }
 
 void SlotDisplay::ShowChartCleared(const std::array<double, core::kChartHistory>& chart) {

@@ -50,7 +50,15 @@ class SlotDisplay : public QObject {
 
     [[nodiscard]] const SlotWidgets& W() const { return m_w; }
 
+    // Takes one reply's values, colours and chart range into the slot's model; nothing is drawn
+    // here. Paint() puts the newest model on the widgets.
     void ShowLive(const core::LiveDisplay& live);
+    // Brings the widgets in line with the model when it changed since the last call; false when
+    // there was nothing to do.
+    bool Paint();
+    // What the slot shows once painted: the newest reply (the chart pointer is not kept).
+    [[nodiscard]] const core::LiveDisplay& Model() const { return m_model; }
+    [[nodiscard]] bool PaintPending() const { return m_dirty; }
     void ShowChartCleared(const std::array<double, core::kChartHistory>& chart);
     void ShowStatus(const std::string& text);
     void ShowNoData(bool visible);
@@ -67,6 +75,15 @@ class SlotDisplay : public QObject {
     core::Station& m_st;
     int m_slot;
     SlotWidgets m_w;
+    core::LiveDisplay m_model;
+    // The chart history the model refers to; the core keeps it for as long as the station runs.
+    const std::array<double, core::kChartHistory>* m_chart = nullptr;
+    bool m_dirty = false;
+    // What the main window and the chart's axis show: the latest reply's, untouched by a Reset.
+    double m_mainValue = 0.0;
+    uint16_t m_mainVector = 0;
+    double m_yMin = -2.0;
+    double m_yMax = 2.0;
 };
 
 // Numbers as the displays show them.

@@ -49,10 +49,14 @@ StatusLine::StatusLine(QStatusBar* bar)
 }
 
 void StatusLine::Show(const core::RunStatus& status, uint16_t valuesToRecord) {
-    m_state->setText(QString::fromLatin1(RunStateName(status.state)));
-    m_state->setProperty("runState", m_state->text());
-    m_state->style()->unpolish(m_state);
-    m_state->style()->polish(m_state);
+    const QString state = QString::fromLatin1(RunStateName(status.state));
+    // A new style for the state's colour is worked out only when the state changes.
+    if (m_state->text() != state) {
+        m_state->setText(state);
+        m_state->setProperty("runState", state);
+        m_state->style()->unpolish(m_state);
+        m_state->style()->polish(m_state);
+    }
     if (status.state == core::RunState::Idle) {
         m_mode->clear();
         m_cycles->setText(status.cycles > 0 ? QStringLiteral("Last run: %1 cycles").arg(status.cycles)

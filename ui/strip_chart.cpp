@@ -44,6 +44,13 @@ StripChart::StripChart(QWidget* parent) : QCustomPlot(parent) {
     axisRect()->setMargins(QMargins(0, 4, 4, 0));
     axisRect()->setMinimumMargins(QMargins(0, 4, 4, 2));
     axisRect()->setBackground(QBrush(Rgb(m_plotColour)));
+    // The traces have a paint buffer of their own: while the axis range and the plot-area colour
+    // stay as they were, a redraw draws only the traces again, not the axes, grid and labels.
+    // On top of every other layer, so the frame needs one buffer below the traces rather than one
+    // below and one above, and a paint draws two buffers instead of three.
+    QCPLayer* traces = layer(QStringLiteral("main"));
+    traces->setMode(QCPLayer::lmBuffered);
+    moveLayer(traces, layer(layerCount() - 1), QCustomPlot::limAbove);
 
     m_timer.setSingleShot(true);
     m_timer.setInterval(kRepaintMs);
@@ -78,6 +85,8 @@ void StripChart::Flush() {
 
 void StripChart::showEvent(QShowEvent* event) {
     QCustomPlot::showEvent(event);
+    yAxis->setRange(m_yRange);
+    axisRect()->setBackground(QBrush(Rgb(m_plotColour)));
     replot(QCustomPlot::rpQueuedReplot);
 }
 
@@ -95,12 +104,21 @@ void StripChart::Redraw() {
         }
         graph(trace)->setData(m_keys, values, true);
     }
+    ++m_repaints;
+    if (!isVisible()) {
+        m_framed = false;  // the frame is drawn again when the chart is shown
+        return;
+    }
+    if (m_framed && m_yRange == m_framedRange && m_plotColour == m_framedColour) {
+        layer(QStringLiteral("main"))->replot();
+        return;
+    }
     yAxis->setRange(m_yRange);
     axisRect()->setBackground(QBrush(Rgb(m_plotColour)));
-    ++m_repaints;
-    if (isVisible()) {
-        replot(QCustomPlot::rpQueuedReplot);
-    }
+    m_framedRange = m_yRange;
+    m_framedColour = m_plotColour;
+    m_framed = true;
+    replot(QCustomPlot::rpQueuedReplot);
 }
 
 }  // namespace vantorel::ui

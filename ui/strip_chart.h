@@ -47,6 +47,10 @@ class StripChart : public QCustomPlot {
     QVector<double> m_keys;
     QCPRange m_yRange{-2.0, 2.0};
     uint32_t m_plotColour = 0xE0E0E0;
+    // Axis range and plot-area colour of the last full redraw of the chart's frame.
+    QCPRange m_framedRange;
+    uint32_t m_framedColour = 0;
+    bool m_framed = false;
     QTimer m_timer;
     int m_repaints = 0;
 };

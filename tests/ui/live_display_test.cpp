@@ -1,5 +1,5 @@
-// The live displays: numbers and colours at every reply, the strip chart redrawn on a timer rather
-// than per reply, and the Reset button's zeroed display.
+// The live displays: every reply goes into the slot's model at once; numbers, colours and chart are
+// painted from the newest model at most once per repaint interval; the Reset button's zeroed display.
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -13,9 +13,22 @@
 namespace vantorel::testing {
 namespace {
 
-using GuiLiveDisplayTest = StationFixture;
+class GuiLiveDisplayTest : public StationFixture {
+  protected:
+    // Waits until the window has painted what its slots were given.
+    bool Painted() {
+        return WaitFor([&] {
+            for (int n = 1; n <= core::kSlotCount; ++n) {
+                if (W().Slot(n).PaintPending()) {
+                    return false;
+                }
+            }
+            return !W().RepaintPending();
+        });
+    }
+};
 
-TEST_F(GuiLiveDisplayTest, AReplyShowsItsNumbersAndColoursAtOnce) {
+TEST_F(GuiLiveDisplayTest, AReplyShowsItsNumbersAndColours) {
     Load();
     W().Sensors().Row(2).enable->click();
     std::array<double, core::kChartHistory> chart{};
@@ -36,6 +49,7 @@ TEST_F(GuiLiveDisplayTest, AReplyShowsItsNumbersAndColoursAtOnce) {
     live.yMax = 7.5;
     live.chart = &chart;
     W().ShowLive(2, live);
+    ASSERT_TRUE(Painted());
 
     const ui::SlotWidgets& w = W().Slot(2).W();
     EXPECT_EQ(w.value->text(), "4.00");
@@ -58,31 +72,105 @@ TEST_F(GuiLiveDisplayTest, AReplyShowsItsNumbersAndColoursAtOnce) {
     live.meanColour = core::kRed;
     live.plotColour = core::kRed;
     W().ShowLive(2, live);
+    ASSERT_TRUE(Painted());
     EXPECT_EQ(ui::TextBackground(w.mean), core::kRed);
     EXPECT_EQ(w.chart->PlotAreaColour(), core::kRed);
     EXPECT_EQ(W().Slot(1).W().value->text(), "0.00");  // other slots untouched
 }
 
-TEST_F(GuiLiveDisplayTest, TheChartRedrawsOnATimerNotOncePerReply) {
+TEST_F(GuiLiveDisplayTest, ABurstIsPaintedOnceWithItsNewestValues) {
     Load();
     W().Sensors().Row(1).enable->click();
-    ui::StripChart* chart = W().Slot(1).W().chart;
-    ASSERT_TRUE(WaitFor([&] { return !chart->RepaintPending(); }));
-    const int before = chart->Repaints();
+    const ui::SlotWidgets& w = W().Slot(1).W();
+    ASSERT_TRUE(Painted());
+    ASSERT_TRUE(WaitFor([&] { return !w.chart->RepaintPending(); }));
+    const int before = w.chart->Repaints();
     std::array<double, core::kChartHistory> history{};
     core::LiveDisplay live;
     live.chart = &history;
-    for (int i = 0; i < 500; ++i) {
+    // Colours change with every reply; the last one of the burst is out of tolerance.
+    for (int i = 1; i <= 500; ++i) {
         history[2997] = i;
         live.value = i;
+        live.mean = i / 2.0;
+        live.vector = static_cast<uint16_t>(i);
+        live.valueColour = i % 2 == 0 ? core::kRed : core::kGreen;
+        live.meanColour = live.plotColour = i % 2 == 0 ? core::kRed : core::kLightGrey;
+        if (live.meanColour == core::kLightGrey) {
+            live.meanColour = core::kGreen;
+        }
         W().ShowLive(1, live);
     }
-    EXPECT_EQ(W().Slot(1).W().value->text(), "499.00");  // numbers at once
-    EXPECT_EQ(chart->Repaints(), before);                // the chart later
-    EXPECT_TRUE(chart->RepaintPending());
-    ASSERT_TRUE(WaitFor([&] { return !chart->RepaintPending(); }));
-    EXPECT_EQ(chart->Repaints(), before + 1);
-    EXPECT_DOUBLE_EQ(chart->graph(0)->data()->at(999)->value, 499.0);
+    EXPECT_DOUBLE_EQ(W().Slot(1).Model().value, 500.0);  // the model has every reply at once
+    EXPECT_EQ(w.value->text(), "0.00");                  // the widgets follow in the next paint
+    EXPECT_EQ(w.chart->Repaints(), before);
+
+    ASSERT_TRUE(Painted());
+    EXPECT_EQ(w.value->text(), "500.00");
+    EXPECT_EQ(w.mean->text(), "250.00");
+    EXPECT_EQ(w.mainValue->text(), "500.00");
+    EXPECT_EQ(w.mainVector->text(), "500");
+    EXPECT_EQ(ui::TextBackground(w.value), core::kRed);
+    EXPECT_EQ(ui::TextBackground(w.mainValue), core::kRed);
+    EXPECT_EQ(ui::TextBackground(w.mean), core::kRed);
+    EXPECT_EQ(w.chart->PlotAreaColour(), core::kRed);
+    EXPECT_EQ(w.chart->Repaints(), before + 1);  // one chart redraw for the whole burst
+    EXPECT_FALSE(w.chart->RepaintPending());
+    EXPECT_DOUBLE_EQ(w.chart->graph(0)->data()->at(999)->value, 500.0);
+}
+
+// Between changes of range or colour only the traces are drawn again; the frame must still follow
+// every change, also one that comes after a series of trace-only redraws.
+TEST_F(GuiLiveDisplayTest, TheChartFrameFollowsRangeAndColourBetweenTraceRedraws) {
+    Load();
+    W().Sensors().Row(2).enable->click();
+    ui::StripChart* chart = W().Slot(2).W().chart;
+    std::array<double, core::kChartHistory> history{};
+    core::LiveDisplay live;
+    live.chart = &history;
+    struct Step {
+        double value, yMin, yMax;
+        uint32_t plot;
+    };
+    const Step steps[] = {
+        {5.0, 2.5, 7.5, core::kLightGrey},   // first frame
+        {6.0, 2.5, 7.5, core::kLightGrey},   // traces only
+        {7.0, 2.5, 7.5, core::kLightGrey},   // traces only
+        {9.0, 2.5, 11.0, core::kLightGrey},  // range grows
+        {9.5, 2.5, 11.0, core::kRed},        // colour turns
+    };
+    for (const Step& step : steps) {
+        history[2997] = step.value;
+        live.value = step.value;
+        live.yMin = step.yMin;
+        live.yMax = step.yMax;
+        live.plotColour = step.plot;
+        W().ShowLive(2, live);
+        ASSERT_TRUE(Painted());
+        EXPECT_DOUBLE_EQ(chart->yAxis->range().lower, step.yMin) << step.value;
+        EXPECT_DOUBLE_EQ(chart->yAxis->range().upper, step.yMax) << step.value;
+        EXPECT_EQ(chart->axisRect()->backgroundBrush().color().rgb() & 0xFFFFFFu, step.plot) << step.value;
+        EXPECT_DOUBLE_EQ(chart->graph(0)->data()->at(999)->value, step.value);
+    }
+}
+
+TEST_F(GuiLiveDisplayTest, TheStatusLineShowsANewStateAtOnceAndTheNewestCycleCount) {
+    Load();
+    core::RunStatus status;
+    status.state = core::RunState::Running;
+    status.mode = 1;
+    status.cycles = 1;
+    W().ShowRunStatus(status);
+    EXPECT_EQ(W().Status().Text(), "Running | Continuous interval recording | Cycle 1");  // at once
+    for (uint16_t cycle = 2; cycle <= 300; ++cycle) {
+        status.cycles = cycle;
+        W().ShowRunStatus(status);
+    }
+    ASSERT_TRUE(Painted());
+    EXPECT_EQ(W().Status().Text(), "Running | Continuous interval recording | Cycle 300");
+    status.state = core::RunState::Paused;
+    W().ShowRunStatus(status);
+    EXPECT_EQ(W().Status().Text(), "Paused | Continuous interval recording | Cycle 300");
 }
 
 TEST_F(GuiLiveDisplayTest, NoDataIndicatorsAndStatus) {
@@ -110,9 +198,12 @@ TEST_F(GuiLiveDisplayTest, ResetZeroesTheSlotAndColoursItGreen) {
     live.yMin = 7.0;
     live.yMax = 11.0;
     W().ShowLive(3, live);
+    ASSERT_TRUE(Painted());
+    ASSERT_EQ(ui::TextBackground(W().Slot(3).W().value), core::kRed);
     St().s().slot[3].anzDataSens = 12.0;
 
     W().Slot(3).W().reset->click();
+    ASSERT_TRUE(Painted());
     const ui::SlotWidgets& w = W().Slot(3).W();
     // Reset restarts the slot's own displays; the main window keeps the sensor's last reading and
     // the chart its axis.

@@ -207,6 +207,73 @@ TEST_F(GuiRunTest, ACountedRunOfTwoSlotsShowsJudgesAndRecords) {
     EXPECT_EQ(St().s().link[1].tcpcon, 0);
 }
 
+// Sensors sending as fast as the link takes: the displays are painted far less often than replies
+// come, but every reply is recorded, and the displays end on the newest one.
+TEST_F(GuiRunTest, AFastTriggeredRunRecordsEveryReplyAndShowsTheNewest) {
+    SimProcess sim({"--rate", "0", "--channels", "count", "--tcp", "0", "--gf", "ramp:0:0.1", "--tcp", "0",
+                    "--gf", "ramp:1000:-0.1"});
+    ASSERT_TRUE(sim.ok()) << sim.errors().toStdString();
+    Load();
+    config::Configuration& c = St().config;
+    for (int n : {1, 2}) {
+        c.sensor[n].enable = 1;
+        c.sensor[n].name = n == 1 ? "Up" : "Down";
+        c.sensor[n].protocol = 1;
+        c.sensor[n].ipAddress = "127.0.0.1";
+        c.sensor[n].portNumber = std::to_string(sim.tcpPort(n - 1));
+        c.sensor[n].setValue = 50.0;
+        c.sensor[n].tolerance = 10.0;
+    }
+    c.output.saveData = 1;
+    c.output.directory = QDir::toNativeSeparators(Dir()).toStdString();
+    c.output.automaticName = 1;
+    c.output.saveColumn[1] = 1;
+    c.output.saveColumn[6] = 1;
+    c.record.mode = 2;
+    W().ShowConfiguration();
+
+    // Stop once both histories are full and have rolled on.
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (St().s().slot[1].anzDataSens >= 1000.0 && St().s().slot[2].anzDataSens >= 1000.0) {
+            watch.stop();
+            Menu(ui::kMenuRun, ui::kItemStop);
+        }
+    });
+    watch.start();
+    Menu(ui::kMenuRun, ui::kItemStart);  // returns after Stop
+
+    for (int n : {1, 2}) {
+        const ui::SlotWidgets& w = W().Slot(n).W();
+        QStringList files;
+        for (QDirIterator it(Dir(), {n == 1 ? "*Up.dat" : "*Down.dat"}, QDir::Files); it.hasNext();) {
+            files << it.next();
+        }
+        ASSERT_EQ(files.size(), 1);
+        const QStringList lines = DataLines(files[0]);
+        ASSERT_GE(lines.size(), 1000);
+        // Every reply recorded, in order: the counting channel goes up by one from line to line.
+        long previous = -1;
+        for (const QString& line : lines) {
+            // Date, time, CH_REF, GF.
+            const QStringList fields = line.split('\t');
+            ASSERT_GE(fields.size(), 4) << line.toStdString();
+            const long count = fields[2].toLong();
+            if (previous >= 0) {
+                ASSERT_EQ(count, (previous + 1) % 65536) << line.toStdString();
+            }
+            previous = count;
+        }
+        // The displays and the chart show the last reply recorded.
+        const double last = lines.back().split('\t')[3].toDouble();
+        EXPECT_EQ(w.value->text(), ui::DisplayNumber(last)) << lines.back().toStdString();
+        EXPECT_EQ(w.mainValue->text(), ui::DisplayNumber(last));
+        EXPECT_DOUBLE_EQ(w.chart->Point(0, 999), last);
+        EXPECT_EQ(ui::TextBackground(w.value), last >= 40.0 && last <= 60.0 ? core::kGreen : core::kRed);
+    }
+}
+
 TEST_F(GuiRunTest, ClosingTheMainWindowDuringAPausedRunEndsTheProgram) {
     SimProcess sim({"--tcp", "0", "--pty"});
     ASSERT_TRUE(sim.ok()) << sim.errors().toStdString();
