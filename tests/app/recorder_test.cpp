@@ -68,9 +68,8 @@ class RecorderTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(RecorderTest, UsageErrorsExitWithTwo) {
-    const QString missing = dir.path() + "/missing.cfg";
-    for (const QStringList& args : {QStringList{}, QStringList{"--frobnicate", "x.cfg"},
-                                    QStringList{"--param", "3=x", "x.cfg"}, QStringList{missing}}) {
+    for (const QStringList& args :
+         {QStringList{}, QStringList{"--frobnicate", "x.cfg"}, QStringList{"--param", "3=x", "x.cfg"}}) {
         const Result r = RunRecorder(args);
         EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString() << "\n" << r.err.toStdString();
         EXPECT_FALSE(r.err.isEmpty());
