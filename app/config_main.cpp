@@ -198,8 +198,12 @@ int Show(const std::string& path) {
             }
         }
         for (std::size_t i = 0; i < marks.size(); ++i) {
-            line.resize(std::max<std::size_t>(line.size() + 2, 48), ' ');
-            line += (i == 0 ? "<- " : "; ") + marks[i];
+            if (i == 0) {
+                line.resize(std::max<std::size_t>(line.size() + 2, 48), ' ');
+                line += "<- " + marks[i];
+            } else {
+                line += "; " + marks[i];
+            }
         }
         std::cout << line << "\n";
     }
