@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSerialPort>
 #include <QTcpServer>
 
 #include "sensorlink/serial_ports.h"
@@ -80,6 +81,20 @@ TEST_F(GuiRunFeedbackTest, AnUnreachableSlotSaysWhyOnItsStatus) {
     StartAndWatch(2);
     EXPECT_EQ(slotStatus, "CONNECTION FAILURE: No serial port found (" + Dir().toStdString() +
                               "/no-such-adapter: No such file or directory)");
+
+    // A port that another program holds.
+    if (!QFile::exists(ProgramPath("vantorel-sensorsim"))) {
+        return;
+    }
+    SimProcess sim({"--pty", "--quiet"});
+    ASSERT_TRUE(sim.ok()) << sim.errors().toStdString();
+    QSerialPort holder(QString::fromStdString(sim.device(0)));
+    ASSERT_TRUE(holder.open(QIODevice::ReadWrite)) << holder.errorString().toStdString();
+    map.Set(9, sim.device(0));
+    St().serial.SetPortMap(map);
+    StartAndWatch(2);
+    EXPECT_EQ(slotStatus, "CONNECTION FAILURE: Cannot open port (" + sim.device(0) +
+                              ": Permission error while locking the device)");
 }
 
 // Share of the label's pixels that are alarm red, and whether it holds light (text) pixels.
