@@ -1,11 +1,15 @@
 // vantorel-config: shows the configuration a station would load from a file, and rewrites a file
 // in the station's own form, through the same load and save the station uses.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/after_load.h"
 #include "config/config_file.h"
@@ -23,8 +27,9 @@ constexpr const char* kUsage =
     "       vantorel-config normalize IN OUT\n"
     "\n"
     "  show       print the configuration a station loads from FILE, section by section; items\n"
-    "             that take their default (missing, blank or not a number) are marked, as are\n"
-    "             values the station's fields hold differently (a check box of 2 is 1, ...)\n"
+    "             that take their default (missing, blank or not a number), values the station\n"
+    "             holds differently (a check box of 2 is 1, ...), values out of their range and\n"
+    "             lines cut at 255 characters are marked\n"
     "  normalize  load IN and save it to OUT exactly as the station saves a configuration\n"
     "\n"
     "Exit status: 0 success, 1 the file cannot be read or written, 2 wrong usage.\n";
@@ -45,6 +50,106 @@ std::string Marker(const vantorel::config::LoadedItem& item) {
             return item.note;
     }
     return item.note.empty() ? marker : marker + "; " + item.note;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// The values each number item is meant to hold; a value outside them is marked, so that a
+// hand-edited file shows where it says something the panels cannot show.
+std::string RangeNote(const std::string& section, const std::string& tag, const std::string& value) {
+    struct Range {
+        long low;
+        long high;
+        const char* meaning;
+    };
+    static const Range kFlag{0, 1, "0 or 1"};
+    Range range{};
+    if (StartsWith(section, "Sensor ")) {
+        if (tag == "Sensor Enable" || tag == "Enable Fixed Setvalue" || tag == "Enable Fixed Tolerance" ||
+            tag == "Enable Reset") {
+            range = kFlag;
+        } else if (tag == "Communication Protocol") {
+            range = {0, 1, "0 RS-232 or 1 TCP/IP"};
+        } else if (tag == "Communication Port") {
+            range = {1, 255, "COM port 1 to 255"};
+        } else if (tag == "Baudrate") {
+            range = {0, 4, "index 0 to 4 (9600 to 115200 baud); others run at 19200"};
+        } else if (tag == "Port Number") {
+            long port = 0;
+            std::size_t digits = 0;
+            const std::string text = value.size() >= 2 ? value.substr(1, value.size() - 2) : value;
+            while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits])) &&
+                   port <= 65535) {
+                port = port * 10 + (text[digits++] - '0');
+            }
+            if (digits == 0 || port < 1 || port > 65535) {
+                return "out of range: TCP port 1 to 65535 (the leading digits count)";
+            }
+            return {};
+        } else {
+            return {};
+        }
+    } else if (section == "Product Parameters" && StartsWith(tag, "Enable Parameter ")) {
+        range = kFlag;
+    } else if (section == "Output File Configuration" &&
+               (tag == "Save data to file" || tag == "Filename Manually" || tag == "Filename Automatically" ||
+                StartsWith(tag, "Enable Product Parameter ") || StartsWith(tag, "Save DATA"))) {
+        range = kFlag;
+    } else if (section == "Record Mode Configuration" && tag == "Select data recording mode") {
+        range = {0, 2, "0 counted, 1 continuous, 2 triggered"};
+    } else if (section == "Record Mode Configuration" && tag == "Select values to be recorded") {
+        range = {1, 65535, "1 to 65535 values"};
+    } else {
+        return {};
+    }
+    char* end = nullptr;
+    const long number = std::strtol(value.c_str(), &end, 10);
+    if (end == value.c_str() || (number >= range.low && number <= range.high)) {
+        return {};
+    }
+    return std::string("out of range: ") + range.meaning;
+}
+
+// Lines of the file longer than the store reads (255 characters): the rest of such a line is not
+// read. Returns, for each, its section and item tag in lower case.
+struct CutLine {
+    int number;
+    std::size_t length;
+    std::string section;
+    std::string tag;
+};
+std::vector<CutLine> FindCutLines(const std::string& path) {
+    std::vector<CutLine> cut;
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    std::string section;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first != std::string::npos && line[first] == '[' && line.find(']') != std::string::npos) {
+            section = line.substr(first + 1, line.find(']') - first - 1);
+        }
+        if (line.size() > vantorel::ini::kMaxLineLength) {
+            std::string tag = line.substr(0, line.find('='));
+            const auto trim = [](std::string t) {
+                const std::size_t b = t.find_first_not_of(" \t");
+                const std::size_t e = t.find_last_not_of(" \t");
+                return b == std::string::npos ? std::string() : t.substr(b, e - b + 1);
+            };
+            cut.push_back({number, line.size(), Lower(trim(section)), Lower(trim(tag))});
+        }
+    }
+    return cut;
 }
 
 // Loads `path` the way the station does; reports a file that cannot be read.
@@ -77,6 +182,7 @@ int Show(const std::string& path) {
     if (!LoadForTool(path, s, cfg, report)) {
         return kExitFailure;
     }
+    const std::vector<CutLine> cutLines = FindCutLines(path);
     std::string section;
     for (const auto& item : report.items) {
         if (item.section != section) {
@@ -84,10 +190,28 @@ int Show(const std::string& path) {
             section = item.section;
         }
         std::string line = item.tag + " = " + item.value;
-        const std::string marker = Marker(item);
-        if (!marker.empty()) {
-            line.resize(std::max<std::size_t>(line.size() + 2, 48), ' ');
-            line += "<- " + marker;
+        std::vector<std::string> marks;
+        if (std::string marker = Marker(item); !marker.empty()) {
+            marks.push_back(std::move(marker));
+        }
+        if (item.source == ItemSource::File) {
+            if (std::string range = RangeNote(item.section, item.tag, item.value); !range.empty()) {
+                marks.push_back(std::move(range));
+            }
+        }
+        for (const CutLine& cut : cutLines) {
+            if (cut.section == Lower(item.section) && cut.tag == Lower(item.tag)) {
+                marks.push_back("line " + std::to_string(cut.number) + " has " + std::to_string(cut.length) +
+                                " characters: cut at " + std::to_string(vantorel::ini::kMaxLineLength));
+            }
+        }
+        for (std::size_t i = 0; i < marks.size(); ++i) {
+            if (i == 0) {
+                line.resize(std::max<std::size_t>(line.size() + 2, 48), ' ');
+                line += "<- " + marks[i];
+            } else {
+                line += "; " + marks[i];
+            }
         }
         std::cout << line << "\n";
     }

@@ -1,7 +1,6 @@
 // vantorel-recorder: one monitoring run without windows, exactly as a configuration file says.
 #include <sys/socket.h>
 #include <unistd.h>
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -31,20 +30,26 @@ const char* const kUsage =
     "Usage: vantorel-recorder [options] CONFIG.cfg\n"
     "\n"
     "Runs one monitoring run as the configuration file says (record mode, interval, number of\n"
-    "values, slots, links, output files), without windows. One line per reply goes to stdout:\n"
+    "values, slots, links, output files), without windows. One line per reply goes to stdout, as\n"
+    "it happens (no header line):\n"
     "  date time <TAB> slot <TAB> name <TAB> GF <TAB> PP <TAB> mean <TAB> deviation <TAB> % out <TAB> "
     "IN|OUT\n"
-    "Every message the station's windows would show goes to stderr.\n"
+    "A line that stdout cannot take at once (a pipe nobody reads) is left out of stdout, never out of\n"
+    "the output files, and the number left out is given on stderr at the end. Every message the\n"
+    "station's windows would show goes to stderr.\n"
     "\n"
     "Options (the answers to what the windows would ask):\n"
     "  --param N=TEXT      value of run-time product parameter N (6 to 10); each enabled one is required\n"
     "  --proceed           go on without a sensor that does not answer (default: abandon the run)\n"
     "  --overwrite         replace existing output files (default: abandon the run)\n"
-    "  --output-base PATH  the chosen file when the output file is named manually\n"
+    "  --output-base PATH  the file chosen when output files are named manually: its name before the\n"
+    "                      first '.' is the base, each slot's file is BASE_NAME.EXT\n"
+    "  --quiet             no reply lines on stdout (messages still go to stderr)\n"
     "  --help              this text\n"
     "\n"
     "SIGINT and SIGTERM stop the run as the Stop item does. Exit status: 0 a run took place and\n"
-    "ended, 1 the Start failed or was abandoned, 2 usage error.\n";
+    "ended, 1 the configuration file cannot be read or the Start failed or was abandoned, 2 wrong\n"
+    "usage.\n";
 
 int g_signalPipe[2] = {-1, -1};
 
@@ -64,6 +69,7 @@ int Usage(const char* problem) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     app::RecorderAnswers answers;
+    bool quiet = false;
     std::string configPath;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -72,7 +78,9 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return kExitRan;
         }
-        if (a == "--proceed") {
+        if (a == "--quiet") {
+            quiet = true;
+        } else if (a == "--proceed") {
             answers.proceed = true;
         } else if (a == "--overwrite") {
             answers.overwrite = true;
@@ -106,9 +114,12 @@ int main(int argc, char** argv) {
     }
     const QFileInfo configInfo(QString::fromStdString(configPath));
     if (!configInfo.isFile() || !configInfo.isReadable()) {
-        std::fprintf(stderr, "vantorel-recorder: cannot read the configuration file %s\n",
-                     configPath.c_str());
-        return kExitUsage;
+        const char* reason = !configInfo.exists()   ? "no such file"
+                             : !configInfo.isFile() ? "not a file"
+                                                    : "permission denied";
+        std::fprintf(stderr, "vantorel-recorder: cannot read the configuration file %s: %s\n",
+                     configPath.c_str(), reason);
+        return kExitFailed;
     }
 
     core::Station st;
@@ -121,6 +132,17 @@ int main(int argc, char** argv) {
     config::LoadConfigurationFileFromDisk(st.s(), st.config);
     config::ApplyAfterLoadRules(st.config);
     config::ApplyToDisplays(st);
+
+    bool anySlot = false;
+    for (int n = 1; n <= core::kSlotCount; ++n) {
+        anySlot = anySlot || st.config.sensor[n].enable == 1;
+    }
+    if (!anySlot) {
+        std::fprintf(stderr,
+                     "vantorel-recorder: no slot is enabled in %s: the run goes through its cycles and "
+                     "records nothing\n",
+                     configPath.c_str());
+    }
 
     // Every question a run-time parameter would raise is answered before anything connects.
     for (int n = 6; n <= 10; ++n) {
@@ -141,14 +163,9 @@ int main(int argc, char** argv) {
         }
     }
 
-    app::RecorderView view(st, answers, stdout, stderr);
-    // Reply lines are written into stdout's buffer (a full block when it is a pipe or a file). They
-    // go out whenever the recorder has nothing else to do and is about to wait, so a reader sees
-    // each line when it happens, not a block of them a minute later, while a busy triggered run
-    // still writes in blocks.
-    if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [] { std::fflush(stdout); });
-    }
+    // A reader of stdout that goes away must not end the recording: the lost lines are counted.
+    std::signal(SIGPIPE, SIG_IGN);
+    app::RecorderView view(st, answers, stdout, stderr, quiet);
     st.view = &view;
     recording::RunControl run(st);
 
@@ -172,5 +189,11 @@ int main(int argc, char** argv) {
 
     const recording::StartOutcome outcome = run.Start();
     std::fflush(stdout);
+    if (view.DroppedLines() > 0) {
+        std::fprintf(stderr,
+                     "vantorel-recorder: %llu reply lines were left out of stdout, which could not take "
+                     "them at once (the output files hold every line)\n",
+                     view.DroppedLines());
+    }
     return outcome == recording::StartOutcome::Ran ? kExitRan : kExitFailed;
 }

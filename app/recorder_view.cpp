@@ -1,7 +1,10 @@
 #include "app/recorder_view.h"
 
+#include <poll.h>
+#include <unistd.h>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstring>
@@ -31,8 +34,12 @@ bool StartsWith(const std::string& text, const char* prefix) {
 
 }  // namespace
 
-RecorderView::RecorderView(core::Station& st, RecorderAnswers answers, std::FILE* out, std::FILE* err)
-    : m_st(st), m_answers(std::move(answers)), m_out(out), m_err(err) {}
+RecorderView::RecorderView(core::Station& st, RecorderAnswers answers, std::FILE* out, std::FILE* err,
+                           bool quiet)
+    : m_st(st), m_answers(std::move(answers)), m_out(out), m_err(err), m_outFd(fileno(out)), m_quiet(quiet) {
+    // Reply lines bypass the stream's buffer; whatever else was put into it goes first.
+    std::fflush(m_out);
+}
 
 void RecorderView::ShowSlotStatus(int slot, const std::string& text) {
     std::fprintf(m_err, "slot %d: %s\n", slot, OneLine(text).c_str());
@@ -49,6 +56,9 @@ void RecorderView::ShowNoData(int slot, bool visible) {
 }
 
 void RecorderView::ShowLive(int slot, const core::LiveDisplay& d) {
+    if (m_quiet) {
+        return;
+    }
     // One line per reply, built in a stack buffer: replies can come by the ten thousand a second.
     // Numbers are written with a decimal point whatever the locale, so the lines parse alike.
     char line[512];
@@ -73,7 +83,30 @@ void RecorderView::ShowLive(int slot, const core::LiveDisplay& d) {
     field(d.percentOut, 2);
     const char* verdict = d.valueColour == core::kGreen ? "\tIN\n" : "\tOUT\n";
     p = std::copy_n(verdict, std::strlen(verdict), p);
-    std::fwrite(line, 1, static_cast<std::size_t>(p - line), m_out);
+    PutReplyLine(line, static_cast<std::size_t>(p - line));
+}
+
+void RecorderView::PutReplyLine(const char* line, std::size_t length) {
+    // The line is written only when stdout is ready to take it now: a pipe that nobody reads, a
+    // stalled terminal or a closed reader must not hold recording up (the output files have every
+    // line anyway). A pipe or socket that reports room takes a line this short whole, without
+    // blocking; a regular file is always ready. One write per line, so each line shows at once.
+    pollfd ready{m_outFd, POLLOUT, 0};
+    int polled = 0;
+    do {
+        polled = ::poll(&ready, 1, 0);
+    } while (polled < 0 && errno == EINTR);
+    if (polled != 1 || (ready.revents & POLLOUT) == 0 || (ready.revents & (POLLERR | POLLNVAL)) != 0) {
+        ++m_dropped;
+        return;
+    }
+    ssize_t written = 0;
+    do {
+        written = ::write(m_outFd, line, length);
+    } while (written < 0 && errno == EINTR);
+    if (written != static_cast<ssize_t>(length)) {
+        ++m_dropped;
+    }
 }
 
 std::size_t RecorderView::FormatNow(char* out) {

@@ -21,7 +21,10 @@ struct RecorderAnswers {
 
 class RecorderView : public core::StationView {
   public:
-    RecorderView(core::Station& st, RecorderAnswers answers, std::FILE* out, std::FILE* err);
+    // Reply lines go to `out` one whole line at a time, as they happen, and only when `out` can take
+    // the line at once: recording never waits for whoever reads them. quiet leaves them out.
+    RecorderView(core::Station& st, RecorderAnswers answers, std::FILE* out, std::FILE* err,
+                 bool quiet = false);
 
     void ShowSlotStatus(int slot, const std::string& text) override;
     void ShowNoData(int slot, bool visible) override;
@@ -37,7 +40,12 @@ class RecorderView : public core::StationView {
     core::FileChoice SelectFile(const core::FileSelectRequest& request) override;
     core::DirChoice SelectDirectory(const std::string& defaultDirectory, const std::string& title) override;
 
+    // Reply lines that `out` could not take at once (or at all) and were left out of it.
+    [[nodiscard]] unsigned long long DroppedLines() const { return m_dropped; }
+
   private:
+    void PutReplyLine(const char* line, std::size_t length);
+
     // Writes the local time with milliseconds into out (at least 32 bytes); returns its length.
     std::size_t FormatNow(char* out);
 
@@ -45,6 +53,9 @@ class RecorderView : public core::StationView {
     RecorderAnswers m_answers;
     std::FILE* m_out;
     std::FILE* m_err;
+    int m_outFd;
+    bool m_quiet;
+    unsigned long long m_dropped = 0;
     int m_nextParam = 6;
     std::array<bool, 9> m_noData{};
     std::time_t m_formattedSecond = -1;

@@ -2,22 +2,66 @@
 // directory of the executable; the panel resources, the start-up file and the history live there.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <cstdio>
+#include <cstring>
 
 #include "ui/screenshots.h"
 #include "ui/station_app.h"
 #include "ui/style.h"
 
+namespace {
+
+constexpr int kExitUsage = 2;
+
+constexpr const char* kUsage =
+    "Usage: vantorel [options]\n"
+    "\n"
+    "The Vantorel station with its windows. It loads its panels (VantorelV46.ui, VantorelConfV46.ui,\n"
+    "VantorelPWCtrlV46.ui), the start-up configuration StartupFile.cfg, the COM port map ComPorts.cfg\n"
+    "and the server address list IPComboBox.ini from the directory of the executable.\n"
+    "\n"
+    "Options:\n"
+    "  --screenshots DIR  record a few seconds from sensors the start-up file names and write\n"
+    "                     pictures of every window and panel to DIR as PNG files, then end\n"
+    "                     (used by scripts/screenshots.sh)\n"
+    "  --help             this text\n"
+    "  --version          the station's version\n"
+    "\n"
+    "Qt's own options (-platform NAME, -style NAME, ...) are accepted as well.\n"
+    "Exit status: 0 after the main window was closed, -1 (255) when a panel resource cannot be\n"
+    "loaded, 2 wrong usage.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // Help and version need no display: they are answered before the windows start.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("vantorel %s\n", VANTOREL_VERSION);
+            return 0;
+        }
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantorel Station"));
     vantorel::ui::ApplyStationStyle(app);
 
-    // One hidden option, for the documentation pictures only.
+    // What is left once Qt has taken its own options.
     QCommandLineParser parser;
     QCommandLineOption pictures(QStringLiteral("screenshots"), QString(), QStringLiteral("directory"));
-    pictures.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(pictures);
-    parser.process(app);
+    if (!parser.parse(QCoreApplication::arguments()) || !parser.positionalArguments().isEmpty()) {
+        const QString problem =
+            parser.errorText().isEmpty()
+                ? QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first())
+                : parser.errorText();
+        std::fprintf(stderr, "vantorel: %s\n\n%s", qPrintable(problem), kUsage);
+        return kExitUsage;
+    }
 
     const QString programDir = QCoreApplication::applicationDirPath();
     if (parser.isSet(pictures)) {

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <ctime>
@@ -360,7 +361,7 @@ int InitOutputPath(core::Station& st, bool* explained) {
     return st.ui().Confirm("ATTENTION!", message) ? 1 : 0;
 }
 
-int WriteFileHeaders(core::Station& st) {
+int WriteFileHeaders(core::Station& st, std::string* failure) {
     core::SharedState& s = st.s();
     if (SavingOff(s)) {
         return 1;
@@ -371,6 +372,15 @@ int WriteFileHeaders(core::Station& st) {
         }
         const int fd = OpenTruncate(s.slot[n].recordFileNameSens);
         if (fd < 0) {
+            if (failure != nullptr) {
+                const int error = errno;
+                // A relative directory (the default "D:" is one on Linux) is named as the full path it
+                // stands for, so the operator sees where the file was looked for.
+                std::error_code ec;
+                const std::filesystem::path full =
+                    std::filesystem::absolute(std::filesystem::path(s.slot[n].recordFileNameSens), ec);
+                *failure = (ec ? s.slot[n].recordFileNameSens : full.string()) + ": " + std::strerror(error);
+            }
             return 0;
         }
         WriteHeader(st, fd, s.slot[n].sensorName);

@@ -32,8 +32,9 @@ inline constexpr char kSavingDisabled[] = "Data saving is disabled";
 [[nodiscard]] int InitOutputPath(core::Station& st, bool* explained = nullptr);
 
 // Creates every enabled slot's file, emptying an existing one, and writes its header. Returns 1
-// when all headers are written (or saving is off); 0 when a file could not be created.
-[[nodiscard]] int WriteFileHeaders(core::Station& st);
+// when all headers are written (or saving is off); 0 when a file could not be created, with the
+// file's path and the system's reason in *failure when it is given.
+[[nodiscard]] int WriteFileHeaders(core::Station& st, std::string* failure = nullptr);
 
 // Writes the header into an open file (a file descriptor open for writing).
 void WriteHeader(core::Station& st, int fileHandle, const std::string& sensorName);

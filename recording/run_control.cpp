@@ -60,6 +60,10 @@ StartOutcome RunControl::Start() {
         return StartOutcome::Failed;  // Start is dimmed during a run; a second one never nests
     }
     m_abandon = false;
+    // The record settings are taken first, so that the status line names the mode and the number
+    // of values of the run being prepared, not those of the run before.
+    GetDataRecVariables(m_st);
+    m_st.s().anzRecValues = 0;
     Publish(core::RunState::Preparing);
     const StartOutcome outcome = Prepare();
     if (outcome == StartOutcome::Ran) {
@@ -77,7 +81,6 @@ StartOutcome RunControl::Prepare() {
     core::SharedState& s = m_st.s();
     core::StationView& ui = m_st.ui();
     s.recordPause = 0;
-    GetDataRecVariables(m_st);
     InitDataRecVariables(m_st);
     m_status.mode = s.recordMode;
     if (InitProductParameters(m_st) != 1) {
@@ -112,8 +115,9 @@ StartOutcome RunControl::Prepare() {
     if (m_abandon) {
         return StartOutcome::Abandoned;
     }
-    if (WriteFileHeaders(m_st) != 1) {
-        ui.Message("ATTENTION!", "Can not create Output File.");
+    std::string headerFailure;
+    if (WriteFileHeaders(m_st, &headerFailure) != 1) {
+        ui.Message("ATTENTION!", "Can not create Output File.\n" + headerFailure);
         return StartOutcome::Failed;
     }
     if (m_abandon) {

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The station with simulated sensors: installs the dependencies (as root), builds, starts two TCP
-# and two serial sensors (pseudo-terminals) in the simulator, writes a start-up configuration for
-# them into the program directory and starts the station, ready for Run > Start. The simulator
-# stops when the station exits.
+# and two serial sensors (pseudo-terminals) in the simulator, and starts the station from a demo
+# program directory of its own (build/demo/program: copies of the programs and panel files, with
+# a start-up configuration and a COM port map for the simulated sensors), ready for Run > Start.
+# The station's own files in build/bin are never touched. The simulator stops when the station
+# exits.
 #
 #   scripts/demo.sh                      the station's windows
 #   scripts/demo.sh --headless           ten cycles recorded by the headless recorder, every reply
@@ -33,8 +35,13 @@ fi
 
 bin=build/bin
 demo=build/demo
-rm -rf "$demo/output"
-mkdir -p "$demo/output"
+# The station takes its start-up file and COM port map from the directory of its executable, so
+# the demo runs copies of the programs from a directory of its own.
+prog=$demo/program
+rm -rf "$demo/output" "$prog"
+mkdir -p "$demo/output" "$prog"
+cp "$bin/vantorel-recorder" "$bin"/*.ui "$prog/"
+[ ! -x "$bin/vantorel" ] || cp "$bin/vantorel" "$prog/"
 
 sensors=(
   --tcp 0 --gf noise:5.0:0.3:1 --pp noise:1.2:0.2:4 --channels count --id "DEMO TCP SENSOR A"
@@ -75,8 +82,9 @@ if [ -n "$pictures" ]; then
   read -r -u "${SIM[0]}" _ tcp8
 fi
 
-# Serial sensors are reached by COM number; the program directory's map leads COM11/COM12 to them.
-printf '[COM Ports]\r\nCOM11 = "%s"\r\nCOM12 = "%s"\r\n\r\n' "$pty1" "$pty2" > "$bin/ComPorts.cfg"
+# Serial sensors are reached by COM number; the demo program directory's map leads COM11/COM12 to
+# them.
+printf '[COM Ports]\r\nCOM11 = "%s"\r\nCOM12 = "%s"\r\n\r\n' "$pty1" "$pty2" > "$prog/ComPorts.cfg"
 
 slot() {  # number name protocol comport ip port setvalue tolerance
   printf '[Sensor %s]\r\nSensorname = "%s"\r\nSensor Enable = 1\r\nEnable Reset = 1\r\n' "$1" "$2"
@@ -104,11 +112,11 @@ slot() {  # number name protocol comport ip port setvalue tolerance
   printf 'Select record time interval = 1\r\nSelect values to be recorded = 10\r\n\r\n'
 } > "$demo/hand-written.cfg"
 # The configuration tool writes the file in the station's own layout, every item in place.
-"$bin/vantorel-config" normalize "$demo/hand-written.cfg" "$bin/StartupFile.cfg"
+"$bin/vantorel-config" normalize "$demo/hand-written.cfg" "$prog/StartupFile.cfg"
 
 if [ -n "$pictures" ]; then
   mkdir -p "$pictures"
-  QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$bin/vantorel" --screenshots "$pictures"
+  QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$prog/vantorel" --screenshots "$pictures"
   # The first page of each printout as a picture.
   for pdf in "$pictures"/printout-*.pdf; do
     [ -f "$pdf" ] || continue
@@ -121,11 +129,11 @@ fi
 
 if [ "$headless" = 1 ]; then
   echo "Recording 10 cycles from 4 simulated sensors; files go to $demo/output" >&2
-  "$bin/vantorel-recorder" "$bin/StartupFile.cfg"
+  "$prog/vantorel-recorder" "$prog/StartupFile.cfg"
   ls -l "$demo/output" >&2
   exit 0
 fi
 
 echo "Station started with 4 simulated sensors (slots 1-4). Choose Run > Start to record;" >&2
 echo "output files go to $demo/output. Close the window to end the demo." >&2
-"$bin/vantorel"
+"$prog/vantorel"

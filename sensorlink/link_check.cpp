@@ -91,6 +91,37 @@ void CheckTcp(core::Station& st) {
 
 }  // namespace
 
+std::string LinkFailureReason(const core::Station& st, int slot) {
+    const core::SharedState& s = *st.state;
+    const core::SensorSlot& sl = s.slot[slot];
+    std::string where;
+    if (sl.comProtocolSens == kRs232) {
+        if (s.ret < 0) {
+            return ": " + s.szStatus + " (" + st.serial.LastOpenError() + ")";
+        }
+        where =
+            "COM" + std::to_string(sl.compPortSens) + " = " + st.serial.PortMap().DevicePath(sl.compPortSens);
+    } else if (sl.comProtocolSens == kTcp) {
+        if (s.ret < 0) {
+            return ": " + s.szStatus + " (" + st.tcp.LastConnectError() + ")";
+        }
+        where = sl.ipBufSens + ":" + std::to_string(sl.portNumSens);
+    } else {
+        return ": communication protocol " + std::to_string(sl.comProtocolSens) +
+               " is neither 0 (RS-232) nor 1 (TCP/IP)";
+    }
+    const int missing = s.link[slot].bytesToRead;
+    const int seconds = static_cast<int>(kReplyTimeoutSeconds);
+    if (missing >= core::kFrameBytes) {
+        return ": no reply from " + where + " within " + std::to_string(seconds) + " s";
+    }
+    if (missing > 0) {
+        return ": only " + std::to_string(core::kFrameBytes - missing) + " of 36 bytes from " + where +
+               " within " + std::to_string(seconds) + " s";
+    }
+    return ": " + std::to_string(core::kFrameBytes - missing) + " bytes instead of 36 from " + where;
+}
+
 std::string IdentificationText(const std::array<uint8_t, core::kFrameBytes>& version) {
     const auto* begin = reinterpret_cast<const char*>(version.data());
     const std::size_t length = strnlen(begin, version.size());

@@ -1,6 +1,8 @@
 // The connection check and the stop command, on whichever link aktSensor names, over RS-232 or TCP.
 #pragma once
 
+#include <string>
+
 #include "core/station.h"
 
 namespace vantorel::sensorlink {
@@ -15,6 +17,12 @@ void StopAutoSend(core::Station& st);
 // count (0 = exactly 36 bytes came back), also left in bytesToRead and the slot's count. Shows the
 // identification or "TIMEOUT" in the connection test panel's reply display.
 int CheckConfComLine(core::Station& st);
+
+// Why the connection check of `slot`, just made, failed, to follow "CONNECTION FAILURE": the
+// serial or TCP error text and the system's reason when the port could not be opened or the
+// server not reached ("Cannot open port (/dev/ttyS9: No such file or directory)"), otherwise how
+// much of the reply came and from where. Read it before the link is used again.
+[[nodiscard]] std::string LinkFailureReason(const core::Station& st, int slot);
 
 // The 36 bytes of an identification as display text: at most 36 characters, up to the first NUL.
 [[nodiscard]] std::string IdentificationText(const std::array<uint8_t, core::kFrameBytes>& version);

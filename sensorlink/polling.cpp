@@ -131,7 +131,7 @@ int EstablishConnectionToSensors(core::Station& st, const std::function<bool()>&
         }
 
         if (s.link[n].bytesToRead != 0) {
-            st.ui().ShowSlotStatus(n, "CONNECTION FAILURE");
+            st.ui().ShowSlotStatus(n, "CONNECTION FAILURE" + LinkFailureReason(st, n));
             st.ui().ShowNoData(n, true);
             const std::string question =
                 "Can not establish connection to Sensor:\n" + slot.displayName +

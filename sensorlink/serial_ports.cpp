@@ -83,16 +83,19 @@ long SerialPorts::BaudRate(int port) const {
 int SerialPorts::OpenComConfig(int port, const std::string& deviceName, long baud, int parity, int dataBits,
                                int stopBits, int inputQueue, int /*outputQueue*/) {
     if (port < 1 || port > 255) {
+        m_lastOpenError = "COM" + std::to_string(port) + ": no such port number (1 to 255)";
         return kComInvalidPort;
     }
+    const std::string device = deviceName.empty() ? m_map.DevicePath(port) : deviceName;
     if (IsOpen(port)) {
+        m_lastOpenError = device + ": already open";
         return kComCannotOpen;
     }
     auto entry = std::make_unique<Port>();
     QSerialPort& sp = entry->serial;
-    const std::string device = deviceName.empty() ? m_map.DevicePath(port) : deviceName;
     sp.setPortName(QString::fromStdString(device));
     if (!sp.open(QIODevice::ReadWrite)) {
+        m_lastOpenError = device + ": " + sp.errorString().toStdString();
         return OpenErrorCode(sp.error());
     }
     const bool configured = sp.setBaudRate(static_cast<qint32>(baud)) &&
@@ -101,6 +104,7 @@ int SerialPorts::OpenComConfig(int port, const std::string& deviceName, long bau
                             sp.setStopBits(stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
     if (!configured && !IsHarmless(sp.error())) {
         const int code = kComRs232Error;
+        m_lastOpenError = device + ": " + sp.errorString().toStdString();
         sp.close();
         return code;
     }

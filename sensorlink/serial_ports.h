@@ -38,6 +38,10 @@ class SerialPorts : public QObject {
     void SetPortMap(ComPortMap map) { m_map = std::move(map); }
     [[nodiscard]] const ComPortMap& PortMap() const { return m_map; }
 
+    // The device and the system's reason of the last open that failed ("/dev/ttyS9: No such file or
+    // directory"), for messages; empty when none failed.
+    [[nodiscard]] const std::string& LastOpenError() const { return m_lastOpenError; }
+
     // Opens port `port` (an empty device name takes the mapped device). parity 0 = none.
     int OpenComConfig(int port, const std::string& deviceName, long baud, int parity, int dataBits,
                       int stopBits, int inputQueue, int outputQueue);
@@ -66,6 +70,7 @@ class SerialPorts : public QObject {
 
     ComPortMap m_map;
     std::map<int, std::unique_ptr<Port>> m_ports;
+    std::string m_lastOpenError;
 };
 
 }  // namespace vantorel::sensorlink

@@ -76,7 +76,10 @@ QTcpSocket* TcpClients::Find(int handle) const {
 
 int TcpClients::ConnectToTCPServer(int* handle, int port, const std::string& address, TcpCallback callback,
                                    int timeoutMs) {
+    const std::string where = address + ":" + std::to_string(port);
     if (handle == nullptr || port <= 0 || port > 65535 || address.empty()) {
+        m_lastConnectError =
+            where + (address.empty() ? ": no server address" : ": no such port (1 to 65535)");
         return kTcpInvalidParameter;
     }
     auto* socket = new QTcpSocket();
@@ -89,6 +92,9 @@ int TcpClients::ConnectToTCPServer(int* handle, int port, const std::string& add
     socket->disconnect(socket);
     if (socket->state() != QAbstractSocket::ConnectedState) {
         const int code = finished ? ConnectErrorCode(socket->error()) : kTcpTimeOutError;
+        m_lastConnectError = where + ": " +
+                             (finished ? socket->errorString().toStdString()
+                                       : "no connection within " + std::to_string(timeoutMs) + " ms");
         socket->abort();
         socket->deleteLater();
         return code;

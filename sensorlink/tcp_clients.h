@@ -38,6 +38,10 @@ class TcpClients : public QObject {
     TcpClients();
     ~TcpClients() override;
 
+    // The address and the system's reason of the last connect that failed ("10.0.0.9:10001:
+    // Connection refused"), for messages; empty when none failed.
+    [[nodiscard]] const std::string& LastConnectError() const { return m_lastConnectError; }
+
     // Connects to address:port within timeoutMs, processing events meanwhile. 0 and a handle in
     // *handle on success, a negative code otherwise.
     int ConnectToTCPServer(int* handle, int port, const std::string& address, TcpCallback callback,
@@ -56,6 +60,7 @@ class TcpClients : public QObject {
     QTcpSocket* Find(int handle) const;
 
     int m_nextHandle = 1;
+    std::string m_lastConnectError;
     std::map<int, QTcpSocket*> m_sockets;
 };
 

@@ -1,7 +1,6 @@
 #include "ui/connection_test_panel.h"
 
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -53,6 +52,10 @@ ConnectionTestPanel::ConnectionTestPanel(core::Station& st, QWidget* panel, Sens
     connect(m_c.protocol, &QComboBox::activated, this, [this] { InitConfConnectPanel(); });
     connect(m_c.tryButton, &QPushButton::clicked, this, [this] {
         SetDimmed(m_c.tryButton, true);
+        // An address typed and tried is as much worth keeping as one committed with Return.
+        if (m_c.protocol->currentIndex() == kTcp) {
+            StoreAddress();
+        }
         ConfTryToConnect();
         SetDimmed(m_c.tryButton, false);
     });
@@ -62,9 +65,11 @@ ConnectionTestPanel::ConnectionTestPanel(core::Station& st, QWidget* panel, Sens
         m_sensors.VisibleComProtSensors();
         RemovePopup(0);
     });
-    // Return in the address field is its commit. The combo box hands an unused Return back to its
-    // field, which would report it twice, so the key is taken here.
-    m_c.address->lineEdit()->installEventFilter(this);
+    // Return in the address field is its commit, and so is a pick from the list. The operator's
+    // keys reach the combo box (its field's focus proxy), which passes them to the field without
+    // the field's event filters seeing them; the field's own signal fires whichever way the key
+    // came. The combo box reports no commit of a new text itself: it inserts nothing.
+    connect(m_c.address->lineEdit(), &QLineEdit::returnPressed, this, [this] { StoreAddress(); });
     connect(m_c.address, &QComboBox::activated, this, [this] { StoreAddress(); });
 
     AddHelp(m_c.protocol, InfoEditCommunicationProtocol);
@@ -76,17 +81,6 @@ ConnectionTestPanel::ConnectionTestPanel(core::Station& st, QWidget* panel, Sens
     AddHelp(m_c.tryButton, InfoButtonTryToConnect);
     AddHelp(m_c.accept, InfoButtonAccept);
     AddHelp(m_c.reply, InfoDispStatus);
-}
-
-bool ConnectionTestPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_c.address->lineEdit() && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            StoreAddress();
-            return true;
-        }
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 void ConnectionTestPanel::AddHelp(QWidget* control, const char* text) {

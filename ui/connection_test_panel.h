@@ -46,15 +46,13 @@ class ConnectionTestPanel : public QObject {
     void OpenFor(int slot);
     void ConfTryToConnect();
     void AssignConSetToSensor();
-    // The address typed or chosen is committed: it goes to the top of the history.
+    // The address typed or chosen is committed (Return, a pick from the list, or a test with it):
+    // it goes to the top of the history.
     void StoreAddress();
     void ShowReply(const std::string& text);
 
     [[nodiscard]] const std::vector<std::string>& History() const { return m_history; }
     [[nodiscard]] const ConnectionTestControls& C() const { return m_c; }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void ReadWorkingSet();

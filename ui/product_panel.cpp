@@ -68,6 +68,7 @@ void ProductPanel::TextCommitted(int n) {
     // The m_c.text stays as typed; a fixed parameter that still holds such a sign stops the next Start.
     if (config::HasForbiddenSign(m_st.config.product.text[n])) {
         MessagePopup("ATTENTION!", kForbiddenSignsMessage);
+        GiveFocusBack(m_c.text[n]);
     }
 }
 

@@ -136,6 +136,8 @@ void SensorConfigPanel::NameCommitted(int n) {
     m_nameEdited[n] = false;
     if (config::HasForbiddenSign(m_st.config.sensor[n].name)) {
         MessagePopup("ATTENTION!", kForbiddenSignsMessage);
+        // The operator mends the refused name next: the keyboard goes back to it.
+        GiveFocusBack(m_rows[n].name);
         return;
     }
     InsNameSensors();

@@ -54,8 +54,8 @@ int StationApp::Load() {
         QWidget* panel =
             LoadPanel(step.child ? m_panels.mainpanel : nullptr, QString::fromLatin1(step.file), step.number);
         if (!panel) {
-            std::fprintf(stderr, "vantorel: cannot load panel %d of %s from %s\n", step.number, step.file,
-                         qPrintable(ProgramDir()));
+            std::fprintf(stderr, "vantorel: cannot load panel %d of %s from %s: %s\n", step.number, step.file,
+                         qPrintable(ProgramDir()), qPrintable(LastPanelError()));
             for (QWidget* w : loaded) {
                 delete w;
             }

@@ -10,7 +10,9 @@ namespace vantorel::ui {
 
 namespace {
 
-// Controls are styled by the "role" property the panel resources give them.
+// Controls are styled by the "role" property the panel resources give them. The no-data indicator
+// is an alarm: a red lamp with white text, named inside the slot and tile rules as well, which
+// would otherwise make every label of a group transparent (specificity) and the lamp unseen.
 constexpr const char* kStyleSheet = R"(
 QWidget { font-family: "DejaVu Sans"; font-size: 9pt; }
 QFrame[role="slotGroup"] { background: #FAFBFC; border: 1px solid #B8BEC6; border-radius: 3px; }
@@ -21,8 +23,9 @@ QLabel[role="caption"] { color: #4A5563; font-size: 8pt; }
 QLabel[role="section"] { color: #26303B; font-weight: bold; padding-top: 6px; }
 QLabel[role="columnHead"] { color: #4A5563; font-weight: bold; font-size: 8pt; }
 QLabel[role="tileName"] { color: #1B2430; font-weight: bold; }
-QLabel[role="noData"] { background: #B00000; color: white; font-weight: bold; font-size: 8pt;
-                        border-radius: 2px; padding: 1px 4px; }
+QLabel[role="noData"], QFrame[role="slotGroup"] QLabel[role="noData"], QFrame[role="tile"] QLabel[role="noData"] {
+    background: #E00000; color: #FFFFFF; font-weight: bold; font-size: 9pt;
+    border: 2px solid #700000; border-radius: 4px; padding: 1px 6px; }
 QLineEdit[role="slotName"] { font-weight: bold; font-size: 10pt; color: #1B2430; background: #E6E9ED;
                              border: 1px solid #C3C9D0; }
 QLineEdit[role="display"], QLineEdit[role="linkDisplay"], QLineEdit[role="status"],

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStyle>
@@ -31,6 +32,11 @@ namespace {
 QString& ProgramDirStore() {
     static QString dir;
     return dir;
+}
+
+QString& PanelErrorStore() {
+    static QString error;
+    return error;
 }
 
 // Knows the one custom control of the panel resources, the strip chart.
@@ -59,11 +65,15 @@ QWidget* LoadResource(const QString& file) {
     }
     QFile device(ProgramFile(file));
     if (!device.open(QIODevice::ReadOnly)) {
+        PanelErrorStore() = device.fileName() + QStringLiteral(": ") + device.errorString();
         return nullptr;
     }
     PanelLoader loader;
     QWidget* root = loader.load(&device);
     if (!root) {
+        PanelErrorStore() = device.fileName() + QStringLiteral(": ") +
+                            (loader.errorString().isEmpty() ? QStringLiteral("not a panel resource file")
+                                                            : loader.errorString());
         return nullptr;
     }
     root->hide();
@@ -85,6 +95,13 @@ class PopupFrame : public QDialog {
         layout->setContentsMargins(0, 0, 0, 0);
         panel->setParent(this);
         layout->addWidget(panel);
+        // A dialog makes its push buttons default buttons, so Return in any text field would press
+        // one (open a chooser, open the connection test of another slot). Return confirms the
+        // field and nothing more: no button of a panel is a default button.
+        for (QPushButton* button : panel->findChildren<QPushButton*>()) {
+            button->setAutoDefault(false);
+            button->setDefault(false);
+        }
         panel->show();
     }
     [[nodiscard]] QWidget* Panel() const { return m_panel; }
@@ -152,6 +169,7 @@ QWidget* LoadPanel(QWidget* parent, const QString& file, int number) {
     auto* panel =
         root->findChild<QWidget*>(QStringLiteral("panel%1").arg(number), Qt::FindDirectChildrenOnly);
     if (!panel) {
+        PanelErrorStore() = ProgramFile(file) + QStringLiteral(": holds no panel%1").arg(number);
         return nullptr;
     }
     panel->hide();
@@ -159,11 +177,24 @@ QWidget* LoadPanel(QWidget* parent, const QString& file, int number) {
     return panel;
 }
 
+QString LastPanelError() {
+    return PanelErrorStore();
+}
+
 void DiscardPanelCache() {
     for (auto& [file, root] : PanelCache()) {
         delete root.data();
     }
     PanelCache().clear();
+}
+
+void GiveFocusBack(QLineEdit* field) {
+    if (field == nullptr || !field->isVisible()) {
+        return;
+    }
+    field->activateWindow();
+    field->setFocus(Qt::OtherFocusReason);
+    field->selectAll();
 }
 
 void SetVisible(QWidget* control, bool visible) {

@@ -32,6 +32,8 @@ void SetProgramDir(const QString& dir);
 // `number` (the root's direct child "panel<number>"), giving it to `parent` (nullptr: a top-level
 // panel). Returns nullptr when the file is missing or damaged or holds no such panel.
 [[nodiscard]] QWidget* LoadPanel(QWidget* parent, const QString& file, int number);
+// Why the last LoadPanel that failed did so: the file and the system's or the loader's reason.
+[[nodiscard]] QString LastPanelError();
 // Forgets the loaded resource files and deletes what is left of them.
 void DiscardPanelCache();
 
@@ -56,6 +58,10 @@ class Controls {
     QWidget* m_panel;
     QStringList m_missing;
 };
+
+// After a message about a field's text: the field's window is active again and the field has the
+// keyboard, its text selected, so the operator can mend it at once.
+void GiveFocusBack(QLineEdit* field);
 
 // --- attributes ---
 // Visible; a caption whose buddy is the control shows and hides with it.

@@ -113,7 +113,6 @@ class RecorderTest : public ::testing::Test {
 TEST_F(RecorderTest, UsageErrorsExitWithTwo) {
     // An existing, valid configuration file: only the option parser can refuse these.
     const QString config = Save();
-    const QString missing = dir.path() + "/missing.cfg";
     const struct {
         QStringList args;
         QString inMessage;
@@ -124,7 +123,6 @@ TEST_F(RecorderTest, UsageErrorsExitWithTwo) {
         {{"--param", "7", config}, "--param"},
         {{"--output-base"}, "--output-base"},
         {{config, config}, "one configuration file"},
-        {{missing}, missing},
     };
     for (const auto& c : cases) {
         const Result r = RunRecorder(c.args);

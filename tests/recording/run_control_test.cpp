@@ -221,7 +221,9 @@ TEST_F(RunTest, SlotThatDoesNotAnswerIsDroppedOnYesAndEndsTheStartOnNo) {
 
         ASSERT_GE(view.statusLog.size(), 2u);
         EXPECT_EQ(view.statusLog[0], std::make_pair(2, std::string("TRY")));
-        EXPECT_EQ(view.statusLog[1], std::make_pair(2, std::string("CONNECTION FAILURE")));
+        EXPECT_EQ(view.statusLog[1],
+                  std::make_pair(2, "CONNECTION FAILURE: no reply from 127.0.0.1:" +
+                                        std::to_string(silent.tcpPort(0)) + " within 3 s"));
         ASSERT_EQ(view.confirms.size(), 1u);
         EXPECT_EQ(view.confirms[0].title, "ATTENTION!");
         EXPECT_EQ(

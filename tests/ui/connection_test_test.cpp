@@ -1,5 +1,6 @@
 // The connection test panel against the sensor simulator: a test over TCP/IP and over RS-232, the
-// try button dimmed during its test, Accept into the target slot, the help texts and the history.
+// try button dimmed during its test, Accept into the target slot and the help texts (the address
+// history has its own tests).
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -12,6 +13,7 @@
 
 #include "sensorlink/address_history.h"
 #include "tests/support/sim_process.h"
+#include "tests/ui/real_input.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/slot_display.h"
 
@@ -78,7 +80,8 @@ TEST_F(GuiConnectionTestPanelTest, ATestOverTcpShowsTheIdentificationAndClosesTh
     ChooseIndex(P().C().protocol, 1);
     EXPECT_FALSE(ui::IsVisible(P().C().comPort));
     EXPECT_TRUE(ui::IsVisible(P().C().address));
-    TypeInto(P().C().address->lineEdit(), "127.0.0.1");
+    FocusByClick(P().C().address);  // keys go to the combo box, as an operator's do
+    ASSERT_TRUE(TypeKeys("127.0.0.1"));
     TypeInto(P().C().tcpPort, QString::number(sim.tcpPort(0)));
 
     EXPECT_TRUE(TryAndWatchButton());
@@ -153,31 +156,6 @@ TEST_F(GuiConnectionTestPanelTest, RightClicksShowTheHelpTexts) {
         EXPECT_EQ(answers.seen.back().text, h.text);
     }
     EXPECT_EQ(answers.seen.size(), std::size(helps));
-}
-
-TEST_F(GuiConnectionTestPanelTest, CommittedAddressesAreKeptInTheHistoryFile) {
-    ModalAnswerer answers;
-    ChooseIndex(P().C().protocol, 1);
-    for (const char* address : {"alpha", "beta", "gamma", "beta"}) {
-        TypeInto(P().C().address->lineEdit(), address);
-    }
-    const std::string path = (Dir() + "/IPComboBox.ini").toStdString();
-    EXPECT_EQ(sensorlink::LoadAddressHistory(path), (std::vector<std::string>{"beta", "gamma", "alpha"}));
-    ASSERT_EQ(P().C().address->count(), 3);
-    EXPECT_EQ(P().C().address->itemText(0), "beta");
-    EXPECT_EQ(P().C().address->currentText(), "beta");
-
-    // Too long for a record: refused with a message, the history unchanged.
-    TypeInto(P().C().address->lineEdit(), QString(100, 'h'));
-    ASSERT_EQ(answers.seen.size(), 1u);
-    EXPECT_EQ(answers.seen[0].title, "ATTENTION!");
-    EXPECT_EQ(sensorlink::LoadAddressHistory(path).size(), 3u);
-
-    // The next start of the station lists them in the same order.
-    m_app.reset();
-    Load();
-    ASSERT_EQ(P().C().address->count(), 3);
-    EXPECT_EQ(P().C().address->itemText(2), "alpha");
 }
 
 }  // namespace
