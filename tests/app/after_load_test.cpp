@@ -25,8 +25,9 @@ TEST(RecorderAfterLoad, AHandEditedFileMeansWhatItMeansInTheStation) {
         std::to_string(sim.tcpPort(0)) + "\"\n";
     const std::string output = "[Output File Configuration]\nSave data to file = 2\nOutput Directory = \"" +
                                dir.path().toStdString() + "\"\nSave DATA6 to file = 2\n";
+    // A 1 s interval gives the reply time to arrive before the cycle reads it (at 0 s that is a race).
     const std::string counted =
-        "[Record Mode Configuration]\nSelect data recording mode = 0\nSelect record time interval = 0\n"
+        "[Record Mode Configuration]\nSelect data recording mode = 0\nSelect record time interval = 1\n"
         "Select values to be recorded = 0\n";
     const struct {
         const char* what;
