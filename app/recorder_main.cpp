@@ -14,6 +14,8 @@
 #include "config/config_file.h"
 #include "config/display_copy.h"
 #include "core/station.h"
+#include "core/station_dir.h"
+#include "core/version.h"
 #include "recording/run_control.h"
 #include "sensorlink/com_port_map.h"
 
@@ -39,7 +41,11 @@ const char* const kUsage =
     "  --proceed           go on without a sensor that does not answer (default: abandon the run)\n"
     "  --overwrite         replace existing output files (default: abandon the run)\n"
     "  --output-base PATH  the chosen file when the output file is named manually\n"
+    "  --station-dir DIR   the station directory: ComPorts.cfg, default output directory\n"
+    "                      (default: VANTOREL_STATION_DIR, the program directory of a build tree,\n"
+    "                      else ~/.local/share/vantorel)\n"
     "  --help              this text\n"
+    "  --version           the version and licence\n"
     "\n"
     "SIGINT and SIGTERM stop the run as the Stop item does. Exit status: 0 a run took place and\n"
     "ended, 1 the Start failed or was abandoned, 2 usage error.\n";
@@ -63,6 +69,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     app::RecorderAnswers answers;
     std::string configPath;
+    QString stationDirOption;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -70,17 +77,25 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return kExitRan;
         }
+        if (a == "--version") {
+            std::fputs(core::VersionText("vantorel-recorder").c_str(), stdout);
+            return kExitRan;
+        }
         if (a == "--proceed") {
             answers.proceed = true;
         } else if (a == "--overwrite") {
             answers.overwrite = true;
-        } else if (a == "--output-base" || a == "--param") {
+        } else if (a == "--output-base" || a == "--param" || a == "--station-dir") {
             if (i + 1 >= args.size()) {
                 return Usage(qPrintable(a + " needs a value"));
             }
             const QString value = args[++i];
             if (a == "--output-base") {
                 answers.outputBase = value.toStdString();
+                continue;
+            }
+            if (a == "--station-dir") {
+                stationDirOption = value;
                 continue;
             }
             const int eq = value.indexOf('=');
@@ -111,7 +126,13 @@ int main(int argc, char** argv) {
 
     core::Station st;
     core::InitSharedState(st.s());
-    st.s().proj_dir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdString();
+    const core::StationDirs dirs =
+        core::ResolveStationDirs(QCoreApplication::applicationDirPath(), stationDirOption);
+    if (const QString problem = core::PrepareStationDir(dirs.stationDir); !problem.isEmpty()) {
+        // Output files named after it will fail with their own message; say why first.
+        std::fprintf(stderr, "vantorel-recorder: station directory: %s\n", qPrintable(problem));
+    }
+    st.s().proj_dir = QDir::toNativeSeparators(dirs.stationDir).toStdString();
     sensorlink::ComPortMap ports;
     ports.Load(st.s().proj_dir + "/" + sensorlink::kComPortMapFile);
     st.serial.SetPortMap(ports);

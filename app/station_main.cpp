@@ -1,7 +1,12 @@
-// The station's entry point: the windows over the monitoring core. The program directory is the
-// directory of the executable; the panel resources, the start-up file and the history live there.
+// The station's entry point: the windows over the monitoring core. The panel resources come from the
+// program directory (or the installation's data directory); the start-up file, the history and the
+// other files the station keeps live in the station directory (core/station_dir.h).
 #include <QApplication>
 #include <QCommandLineParser>
+#include <cstdio>
+
+#include "core/station_dir.h"
+#include "core/version.h"
 
 #include "ui/screenshots.h"
 #include "ui/station_app.h"
@@ -17,11 +22,28 @@ int main(int argc, char** argv) {
     QCommandLineOption pictures(QStringLiteral("screenshots"), QString(), QStringLiteral("directory"));
     pictures.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(pictures);
+    parser.setApplicationDescription(QStringLiteral("Monitors and records up to eight measuring sensors."));
+    parser.addHelpOption();
+    const QCommandLineOption version(QStringLiteral("version"),
+                                     QStringLiteral("Shows the version and licence."));
+    const QCommandLineOption stationDir(
+        vantorel::core::kStationDirOption,
+        QStringLiteral("Keeps the station's own files in <directory> "
+                       "(default: VANTOREL_STATION_DIR, the program "
+                       "directory of a build tree, else ~/.local/share/vantorel)."),
+        QStringLiteral("directory"));
+    parser.addOption(version);
+    parser.addOption(stationDir);
     parser.process(app);
+    if (parser.isSet(version)) {
+        std::fputs(vantorel::core::VersionText("vantorel").c_str(), stdout);
+        return 0;
+    }
 
     const QString programDir = QCoreApplication::applicationDirPath();
     if (parser.isSet(pictures)) {
         return vantorel::ui::TakeScreenshots(programDir, parser.value(pictures));
     }
-    return vantorel::ui::StationMain(programDir);
+    return vantorel::ui::StationMain(
+        vantorel::core::ResolveStationDirs(programDir, parser.value(stationDir)));
 }

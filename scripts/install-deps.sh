@@ -11,6 +11,9 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang-format ccache socat xvfb xauth fonts-dejavu-core
   libgl1-mesa-dev
+  # the Debian package, its manual pages and checks; the accessibility-bus test
+  help2man dpkg-dev appstream desktop-file-utils
+  at-spi2-core python3-pyatspi dbus-daemon
 )
 
 export DEBIAN_FRONTEND=noninteractive

@@ -113,6 +113,10 @@ Invocation ParseCommandLine(const QStringList& args) {
             result.help = true;
             return result;
         }
+        if (arg == "--version") {
+            result.version = true;
+            return result;
+        }
         if (arg == "--pty") {
             result.sensors.push_back(defaults);
             result.sensors.back().number = static_cast<int>(result.sensors.size());
@@ -193,6 +197,7 @@ Options after a sensor apply to that sensor; options before the first sensor are
                        at most B/360 frames per second); default 0 = no pacing
   --quiet              no log on stderr
   --help               this text
+  --version            the version and licence
 
 Commands understood (word 0 = 0x0055, word 1 = command, word 2 = parameter):
   7       reply with the 36-byte identification text
