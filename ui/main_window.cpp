@@ -9,6 +9,7 @@
 
 #include "config/config_file.h"
 #include "sensorlink/tcp_link.h"
+#include "ui/about.h"
 #include "ui/popups.h"
 #include "ui/strip_chart.h"
 #include "ui/toolkit.h"
@@ -137,6 +138,11 @@ void StationWindow::OnMenu(int menu, int item) {
             break;
         case kMenuView:
             ViewMenu(item);
+            break;
+        case kMenuHelp:
+            if (item == kItemAbout) {
+                ShowAbout(this);
+            }
             break;
         default:
             break;
