@@ -7,6 +7,7 @@
 
 #include "config/config_file.h"
 #include "sensorlink/com_port_map.h"
+#include "ui/accessibility.h"
 #include "ui/popups.h"
 #include "ui/toolkit.h"
 
@@ -86,6 +87,7 @@ int StationApp::Load() {
         DiscardPanelCache();
         return -1;
     }
+    NameAccessibleControls(m_panels);
     // The password panels stay hidden pop-ups of the window; they are discarded with it.
     m_station.view = m_window.get();
     InitAll();
