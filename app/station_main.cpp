@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <cstdio>
+#include <string_view>
 
 #include "core/station_dir.h"
 #include "core/version.h"
@@ -13,6 +14,13 @@
 #include "ui/style.h"
 
 int main(int argc, char** argv) {
+    // Answered before the windowing system is reached, so it works without a display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--version") {
+            std::fputs(vantorel::core::VersionText("vantorel").c_str(), stdout);
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantorel Station"));
     vantorel::ui::ApplyStationStyle(app);
@@ -35,10 +43,6 @@ int main(int argc, char** argv) {
     parser.addOption(version);
     parser.addOption(stationDir);
     parser.process(app);
-    if (parser.isSet(version)) {
-        std::fputs(vantorel::core::VersionText("vantorel").c_str(), stdout);
-        return 0;
-    }
 
     const QString programDir = QCoreApplication::applicationDirPath();
     if (parser.isSet(pictures)) {
