@@ -12,7 +12,7 @@ packages=(
   clang-format ccache socat xvfb xauth fonts-dejavu-core
   libgl1-mesa-dev
   # the Debian package, its manual pages and checks; the accessibility-bus test
-  help2man dpkg-dev appstream desktop-file-utils
+  help2man man-db dpkg-dev appstream desktop-file-utils
   at-spi2-core python3-pyatspi dbus-daemon
 )
 
