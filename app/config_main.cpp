@@ -22,10 +22,10 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
-    "usage: vantorel-config show FILE\n"
-    "       vantorel-config normalize IN OUT\n"
-    "       vantorel-config dirs [--station-dir DIR]\n"
-    "       vantorel-config --help | --version\n"
+    "Usage: vantorel-config show FILE\n"
+    "  or:  vantorel-config normalize IN OUT\n"
+    "  or:  vantorel-config dirs [--station-dir DIR]\n"
+    "  or:  vantorel-config --help | --version\n"
     "\n"
     "  show       print the configuration a station loads from FILE, section by section; items\n"
     "             that take their default (missing, blank or not a number) are marked\n"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "config/config_file.h"
+#include "core/version.h"
 #include "tests/config/file_helpers.h"
 
 using namespace vantorel;
@@ -43,14 +44,20 @@ TEST(ConfigTool, ExitCodesAndMessages) {
     const struct {
         QStringList args;
         int exitCode;
-        const char* inOut;  // expected in stdout
+        std::string inOut;  // expected in stdout
         const char* inErr;  // expected in stderr
     } cases[] = {
-        {{"--help"}, 0, "usage: vantorel-config", ""},
-        {{}, 2, "", "usage:"},
-        {{"show"}, 2, "", "usage:"},
-        {{"normalize", good}, 2, "", "usage:"},
-        {{"frobnicate", good}, 2, "", "usage:"},
+        {{"--help"}, 0, "Usage: vantorel-config", ""},
+        {{"--version"}, 0, std::string("vantorel-config ") + core::Version() + "\nCopyright", ""},
+        {{"dirs", "--station-dir", dir.filePath("st")},
+         0,
+         "station directory: " + dir.filePath("st").toStdString() + " (the --station-dir option)\n",
+         ""},
+        {{"dirs", "--station-dir"}, 2, "", "Usage:"},
+        {{}, 2, "", "Usage:"},
+        {{"show"}, 2, "", "Usage:"},
+        {{"normalize", good}, 2, "", "Usage:"},
+        {{"frobnicate", good}, 2, "", "Usage:"},
         {{"show", dir.filePath("absent.cfg")}, 1, "", "absent.cfg: no such file"},
         {{"show", dir.path()}, 1, "", "read error"},
         {{"normalize", dir.filePath("absent.cfg"), dir.filePath("out.cfg")}, 1, "", "no such file"},
