@@ -1,5 +1,7 @@
 // vantorel-config: shows the configuration a station would load from a file, and rewrites a file
 // in the station's own form, through the same load and save the station uses.
+#include <QCoreApplication>
+#include <QDir>
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -14,6 +16,8 @@
 #include "config/after_load.h"
 #include "config/config_file.h"
 #include "config/inifile/ini_store.h"
+#include "core/station_dir.h"
+#include "core/version.h"
 
 namespace {
 
@@ -23,14 +27,18 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
-    "usage: vantorel-config show FILE\n"
-    "       vantorel-config normalize IN OUT\n"
+    "Usage: vantorel-config show FILE\n"
+    "  or:  vantorel-config normalize IN OUT\n"
+    "  or:  vantorel-config dirs [--station-dir DIR]\n"
+    "  or:  vantorel-config --help | --version\n"
     "\n"
     "  show       print the configuration a station loads from FILE, section by section; items\n"
     "             that take their default (missing, blank or not a number), values the station\n"
     "             holds differently (a check box of 2 is 1, ...), values out of their range and\n"
     "             lines cut at 255 characters are marked\n"
     "  normalize  load IN and save it to OUT exactly as the station saves a configuration\n"
+    "  dirs       print where the station reads its panel files and keeps its own files (the\n"
+    "             station directory, set with --station-dir DIR or VANTOREL_STATION_DIR)\n"
     "\n"
     "Exit status: 0 success, 1 the file cannot be read or written, 2 wrong usage.\n";
 
@@ -236,6 +244,25 @@ int Normalize(const std::string& in, const std::string& out) {
     return 0;
 }
 
+// Where a station started with the same settings reads and keeps its files. Nothing is created.
+int Dirs(int argc, char** argv) {
+    QString option;
+    if (argc == 4 && std::string_view(argv[2]) == "--station-dir") {
+        option = QString::fromLocal8Bit(argv[3]);
+    } else if (argc != 2) {
+        std::cerr << kUsage;
+        return kExitUsage;
+    }
+    QCoreApplication app(argc, argv);
+    const vantorel::core::StationDirs dirs =
+        vantorel::core::ResolveStationDirs(QCoreApplication::applicationDirPath(), option);
+    std::cout << "program directory: " << QDir::toNativeSeparators(dirs.programDir).toStdString() << "\n"
+              << "panel files:       " << QDir::toNativeSeparators(dirs.panelDir).toStdString() << "\n"
+              << "station directory: " << QDir::toNativeSeparators(dirs.stationDir).toStdString() << " ("
+              << vantorel::core::OriginText(dirs.origin).toStdString() << ")\n";
+    return std::cout.flush() ? 0 : kExitFailure;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -243,6 +270,13 @@ int main(int argc, char** argv) {
     if (command == "--help" || command == "-h") {
         std::cout << kUsage;
         return 0;
+    }
+    if (command == "--version") {
+        std::cout << vantorel::core::VersionText("vantorel-config");
+        return 0;
+    }
+    if (command == "dirs") {
+        return Dirs(argc, argv);
     }
     if (command == "show" && argc == 3) {
         return Show(argv[2]);

@@ -15,6 +15,8 @@
 #include "config/config_file.h"
 #include "config/display_copy.h"
 #include "core/station.h"
+#include "core/station_dir.h"
+#include "core/version.h"
 #include "recording/run_control.h"
 #include "sensorlink/com_port_map.h"
 
@@ -45,7 +47,11 @@ const char* const kUsage =
     "  --output-base PATH  the file chosen when output files are named manually: its name before the\n"
     "                      first '.' is the base, each slot's file is BASE_NAME.EXT\n"
     "  --quiet             no reply lines on stdout (messages still go to stderr)\n"
+    "  --station-dir DIR   the station directory: ComPorts.cfg, default output directory\n"
+    "                      (default: VANTOREL_STATION_DIR, the program directory of a build tree,\n"
+    "                      else ~/.local/share/vantorel)\n"
     "  --help              this text\n"
+    "  --version           the version and licence\n"
     "\n"
     "SIGINT and SIGTERM stop the run as the Stop item does. Exit status: 0 a run took place and\n"
     "ended, 1 the configuration file cannot be read or the Start failed or was abandoned, 2 wrong\n"
@@ -71,11 +77,16 @@ int main(int argc, char** argv) {
     app::RecorderAnswers answers;
     bool quiet = false;
     std::string configPath;
+    QString stationDirOption;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
+            return kExitRan;
+        }
+        if (a == "--version") {
+            std::fputs(core::VersionText("vantorel-recorder").c_str(), stdout);
             return kExitRan;
         }
         if (a == "--quiet") {
@@ -84,13 +95,17 @@ int main(int argc, char** argv) {
             answers.proceed = true;
         } else if (a == "--overwrite") {
             answers.overwrite = true;
-        } else if (a == "--output-base" || a == "--param") {
+        } else if (a == "--output-base" || a == "--param" || a == "--station-dir") {
             if (i + 1 >= args.size()) {
                 return Usage(qPrintable(a + " needs a value"));
             }
             const QString value = args[++i];
             if (a == "--output-base") {
                 answers.outputBase = value.toStdString();
+                continue;
+            }
+            if (a == "--station-dir") {
+                stationDirOption = value;
                 continue;
             }
             const int eq = value.indexOf('=');
@@ -124,7 +139,13 @@ int main(int argc, char** argv) {
 
     core::Station st;
     core::InitSharedState(st.s());
-    st.s().proj_dir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdString();
+    const core::StationDirs dirs =
+        core::ResolveStationDirs(QCoreApplication::applicationDirPath(), stationDirOption);
+    if (const QString problem = core::PrepareStationDir(dirs.stationDir); !problem.isEmpty()) {
+        // Output files named after it will fail with their own message; say why first.
+        std::fprintf(stderr, "vantorel-recorder: station directory: %s\n", qPrintable(problem));
+    }
+    st.s().proj_dir = QDir::toNativeSeparators(dirs.stationDir).toStdString();
     sensorlink::ComPortMap ports;
     ports.Load(st.s().proj_dir + "/" + sensorlink::kComPortMapFile);
     st.serial.SetPortMap(ports);

@@ -1,10 +1,13 @@
-// The station's entry point: the windows over the monitoring core. The program directory is the
-// directory of the executable; the panel resources, the start-up file and the history live there.
+// The station's entry point: the windows over the monitoring core. The panel resources come from
+// the program directory (or the installation's data directory); the start-up file, the address
+// history and the password file live in the station directory.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <cstdio>
 #include <cstring>
 
+#include "core/station_dir.h"
+#include "core/version.h"
 #include "ui/screenshots.h"
 #include "ui/station_app.h"
 #include "ui/style.h"
@@ -17,15 +20,18 @@ constexpr const char* kUsage =
     "Usage: vantorel [options]\n"
     "\n"
     "The Vantorel station with its windows. It loads its panels (VantorelV46.ui, VantorelConfV46.ui,\n"
-    "VantorelPWCtrlV46.ui), the start-up configuration StartupFile.cfg, the COM port map ComPorts.cfg\n"
-    "and the server address list IPComboBox.ini from the directory of the executable.\n"
+    "VantorelPWCtrlV46.ui) from the directory of the executable, or from the installation's data\n"
+    "directory, and the start-up configuration StartupFile.cfg, the COM port map ComPorts.cfg, the\n"
+    "server address list IPComboBox.ini and the password file pwprt.zip from the station directory.\n"
     "\n"
     "Options:\n"
+    "  --station-dir DIR  keep the station's own files in DIR (default: VANTOREL_STATION_DIR, the\n"
+    "                     program directory of a build tree, else ~/.local/share/vantorel)\n"
     "  --screenshots DIR  record a few seconds from sensors the start-up file names and write\n"
     "                     pictures of every window and panel to DIR as PNG files, then end\n"
     "                     (used by scripts/screenshots.sh)\n"
     "  --help             this text\n"
-    "  --version          the station's version\n"
+    "  --version          the station's version and licence\n"
     "\n"
     "Qt's own options (-platform NAME, -style NAME, ...) are accepted as well.\n"
     "Exit status: 0 after the main window was closed, -1 (255) when a panel resource cannot be\n"
@@ -41,7 +47,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("vantorel %s\n", VANTOREL_VERSION);
+            std::fputs(vantorel::core::VersionText("vantorel").c_str(), stdout);
             return 0;
         }
     }
@@ -54,6 +60,8 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     QCommandLineOption pictures(QStringLiteral("screenshots"), QString(), QStringLiteral("directory"));
     parser.addOption(pictures);
+    const QCommandLineOption stationDir(vantorel::core::kStationDirOption, QString(), QStringLiteral("directory"));
+    parser.addOption(stationDir);
     if (!parser.parse(QCoreApplication::arguments()) || !parser.positionalArguments().isEmpty()) {
         const QString problem =
             parser.errorText().isEmpty()
@@ -67,5 +75,5 @@ int main(int argc, char** argv) {
     if (parser.isSet(pictures)) {
         return vantorel::ui::TakeScreenshots(programDir, parser.value(pictures));
     }
-    return vantorel::ui::StationMain(programDir);
+    return vantorel::ui::StationMain(vantorel::core::ResolveStationDirs(programDir, parser.value(stationDir)));
 }

@@ -12,6 +12,9 @@ packages=(
   clang-format ccache socat xvfb xauth fonts-dejavu-core
   libgl1-mesa-dev locales
   cups printer-driver-cups-pdf libcups2-dev poppler-utils fonts-liberation2
+  # the Debian package, its manual pages and checks; the accessibility-bus test
+  help2man man-db dpkg-dev appstream desktop-file-utils
+  at-spi2-core python3-pyatspi dbus-daemon
 )
 
 export DEBIAN_FRONTEND=noninteractive

@@ -34,3 +34,6 @@ if [ "${VANTOREL_SANITIZERS:-1}" != "0" ]; then
   export LSAN_OPTIONS="suppressions=$top/tests/sanitizers/lsan.supp:print_suppressions=0"
   (cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel 2 --timeout 900)
 fi
+
+# The Debian package: install, run and remove it (root only; it says so when skipped).
+bash scripts/package_check.sh

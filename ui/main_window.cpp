@@ -11,6 +11,7 @@
 #include "config/after_load.h"
 #include "config/config_file.h"
 #include "sensorlink/tcp_link.h"
+#include "ui/about.h"
 #include "ui/popups.h"
 #include "ui/print_menu.h"
 #include "ui/strip_chart.h"
@@ -142,6 +143,11 @@ void StationWindow::OnMenu(int menu, int item) {
             break;
         case kMenuView:
             ViewMenu(item);
+            break;
+        case kMenuHelp:
+            if (item == kItemAbout) {
+                ShowAbout(this);
+            }
             break;
         default:
             break;

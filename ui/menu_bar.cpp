@@ -53,6 +53,7 @@ const MenuEntry kMenus[] = {
      {{kItemViewSensors1234, "Sensors &1-4", "Ctrl+1"},
       {kItemViewSensors5678, "Sensors &5-8", "Ctrl+2"},
       {kItemHideSensors, "&Hide Sensors", "Ctrl+0"}}},
+    {kMenuHelp, "&Help", {{kItemAbout, "&About Vantorel Station…", ""}}},
 };
 
 }  // namespace

@@ -38,6 +38,8 @@ enum MenuNumber : int {
     kItemViewSensors1234 = 24,
     kItemViewSensors5678 = 25,
     kItemHideSensors = 26,
+    kMenuHelp = 27,
+    kItemAbout = 28,
 };
 
 // Receives (menu number, item number) for every item chosen.

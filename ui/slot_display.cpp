@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "ui/accessibility.h"
 #include "ui/strip_chart.h"
 
 namespace vantorel::ui {
@@ -58,6 +59,7 @@ SlotDisplay::SlotDisplay(core::Station& st, int slot, Controls& panel, Controls&
     m_w.mainVector->setText(QStringLiteral("0"));
     m_w.noData->hide();
     m_w.mainNoData->hide();
+    NameSlotGroup(m_w, m_slot, QString());
 }
 
 void SlotDisplay::ShowLive(const core::LiveDisplay& live) {
@@ -133,6 +135,7 @@ void SlotDisplay::ShowName() {
     const std::string& name = m_st.s().slot[m_slot].displayName;
     SetCtrlVal(m_w.name, name);
     SetCtrlVal(m_w.mainName, name);
+    NameSlotGroup(m_w, m_slot, QString::fromStdString(name));
 }
 
 void SlotDisplay::ShowSetValue() {

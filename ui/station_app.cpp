@@ -7,6 +7,8 @@
 
 #include "config/config_file.h"
 #include "sensorlink/com_port_map.h"
+#include "ui/accessibility.h"
+#include "ui/popups.h"
 #include "ui/toolkit.h"
 
 namespace vantorel::ui {
@@ -14,6 +16,11 @@ namespace vantorel::ui {
 StationApp::StationApp(const QString& programDir)
     : m_run(std::make_unique<recording::RunControl>(m_station)) {
     SetProgramDir(programDir);
+}
+
+StationApp::StationApp(const core::StationDirs& dirs)
+    : m_run(std::make_unique<recording::RunControl>(m_station)) {
+    SetStationDirs(dirs);
 }
 
 StationApp::~StationApp() {
@@ -55,7 +62,7 @@ int StationApp::Load() {
             LoadPanel(step.child ? m_panels.mainpanel : nullptr, QString::fromLatin1(step.file), step.number);
         if (!panel) {
             std::fprintf(stderr, "vantorel: cannot load panel %d of %s from %s: %s\n", step.number, step.file,
-                         qPrintable(ProgramDir()), qPrintable(LastPanelError()));
+                         qPrintable(PanelDir()), qPrintable(LastPanelError()));
             for (QWidget* w : loaded) {
                 delete w;
             }
@@ -80,6 +87,7 @@ int StationApp::Load() {
         DiscardPanelCache();
         return -1;
     }
+    NameAccessibleControls(m_panels);
     // The password panels stay hidden pop-ups of the window; they are discarded with it.
     m_station.view = m_window.get();
     InitAll();
@@ -117,6 +125,23 @@ int StationMain(const QString& programDir) {
     StationApp app(programDir);
     if (app.Load() != 0) {
         return -1;
+    }
+    return app.Run();
+}
+
+int StationMain(const core::StationDirs& dirs) {
+    // Created before the panels load, so the first start of an installed station finds it.
+    const QString problem = core::PrepareStationDir(dirs.stationDir);
+    StationApp app(dirs);
+    if (app.Load() != 0) {
+        return -1;
+    }
+    if (!problem.isEmpty()) {
+        std::fprintf(stderr, "vantorel: station directory: %s\n", qPrintable(problem));
+        MessagePopup("ATTENTION!", "The station directory cannot be used:\n" + problem.toStdString() +
+                                       "\nThe start-up file, the address history and other files the "
+                                       "station keeps cannot be saved. Choose another directory with "
+                                       "--station-dir or VANTOREL_STATION_DIR.");
     }
     return app.Run();
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/station.h"
+#include "core/station_dir.h"
 #include "recording/run_control.h"
 #include "ui/main_window.h"
 
@@ -19,7 +20,10 @@ inline constexpr const char* kStartupFile = "StartupFile.cfg";
 
 class StationApp {
   public:
+    // Everything in one directory: panels, start-up file, history.
     explicit StationApp(const QString& programDir);
+    // Panels from dirs.panelDir; the station's own files in dirs.stationDir.
+    explicit StationApp(const core::StationDirs& dirs);
     ~StationApp();
     StationApp(const StationApp&) = delete;
     StationApp& operator=(const StationApp&) = delete;
@@ -46,5 +50,8 @@ class StationApp {
 
 // The whole program for a program directory: -1 when the panels cannot be loaded, else 0.
 int StationMain(const QString& programDir);
+// The same with the directories chosen at start. A station directory that cannot be created or
+// written is reported (stderr and a message) before the main window shows; the station still runs.
+int StationMain(const core::StationDirs& dirs);
 
 }  // namespace vantorel::ui

@@ -29,9 +29,9 @@ namespace vantorel::ui {
 
 namespace {
 
-QString& ProgramDirStore() {
-    static QString dir;
-    return dir;
+core::StationDirs& DirsStore() {
+    static core::StationDirs dirs;
+    return dirs;
 }
 
 QString& PanelErrorStore() {
@@ -63,7 +63,7 @@ QWidget* LoadResource(const QString& file) {
     if (it != cache.end() && it->second) {
         return it->second;
     }
-    QFile device(ProgramFile(file));
+    QFile device(QDir(PanelDir()).filePath(file));
     if (!device.open(QIODevice::ReadOnly)) {
         PanelErrorStore() = device.fileName() + QStringLiteral(": ") + device.errorString();
         return nullptr;
@@ -147,14 +147,32 @@ PopupFrame* FrameOf(const QWidget* panel) {
 }  // namespace
 
 void SetProgramDir(const QString& dir) {
-    ProgramDirStore() = QDir::cleanPath(QDir(dir).absolutePath());
+    core::StationDirs dirs;
+    dirs.programDir = QDir::cleanPath(QDir(dir).absolutePath());
+    dirs.panelDir = dirs.programDir;
+    dirs.stationDir = dirs.programDir;
+    dirs.origin = core::StationDirOrigin::ProgramDir;
+    DirsStore() = dirs;
 }
 
 QString ProgramDir() {
-    if (ProgramDirStore().isEmpty()) {
+    if (DirsStore().stationDir.isEmpty()) {
         SetProgramDir(QCoreApplication::applicationDirPath());
     }
-    return ProgramDirStore();
+    return DirsStore().stationDir;
+}
+
+void SetStationDirs(const core::StationDirs& dirs) {
+    DirsStore() = dirs;
+}
+
+const core::StationDirs& StationDirsInUse() {
+    (void)ProgramDir();  // sets the defaults when nothing was set
+    return DirsStore();
+}
+
+QString PanelDir() {
+    return StationDirsInUse().panelDir;
 }
 
 QString ProgramFile(const QString& name) {

@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+#include "core/station_dir.h"
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -21,14 +23,21 @@ class QSpinBox;
 
 namespace vantorel::ui {
 
-// --- the program directory: where the panel resources, the start-up file and the history live ---
+// --- the program directory: where the start-up file, the history and the station's other files
+// live (the station directory), and the panel directory, where the panel resources are read ---
+// Sets both directories to `dir` (a build tree or a portable copy).
 void SetProgramDir(const QString& dir);
 [[nodiscard]] QString ProgramDir();
 // A file in the program directory.
 [[nodiscard]] QString ProgramFile(const QString& name);
+// Sets the program directory to the station directory and the panel directory as chosen at start.
+void SetStationDirs(const core::StationDirs& dirs);
+// The directories in use, with how the station directory was chosen.
+[[nodiscard]] const core::StationDirs& StationDirsInUse();
+[[nodiscard]] QString PanelDir();
 
 // --- panels ---
-// Loads (once) the resource file `file` from the program directory and takes out its panel
+// Loads (once) the resource file `file` from the panel directory and takes out its panel
 // `number` (the root's direct child "panel<number>"), giving it to `parent` (nullptr: a top-level
 // panel). Returns nullptr when the file is missing or damaged or holds no such panel.
 [[nodiscard]] QWidget* LoadPanel(QWidget* parent, const QString& file, int number);

@@ -9,6 +9,7 @@
 
 #include "config/after_load.h"
 #include "config/config_file.h"
+#include "core/version.h"
 #include "tests/config/file_helpers.h"
 
 using namespace vantorel;
@@ -48,13 +49,19 @@ TEST(ConfigTool, ExitCodesAndMessages) {
         QStringList args;
         int exitCode;
         Stream stream;     // the stream that must carry `text`; the other one stays empty
-        const char* text;  // expected in that stream
+        std::string text;  // expected in that stream
     } cases[] = {
-        {{"--help"}, 0, kOut, "usage: vantorel-config show FILE\n"},
-        {{}, 2, kErr, "usage: vantorel-config show FILE\n"},
-        {{"show"}, 2, kErr, "usage: vantorel-config show FILE\n"},
-        {{"normalize", good}, 2, kErr, "usage: vantorel-config show FILE\n"},
-        {{"frobnicate", good}, 2, kErr, "usage: vantorel-config show FILE\n"},
+        {{"--help"}, 0, kOut, "Usage: vantorel-config show FILE\n"},
+        {{"--version"}, 0, kOut, std::string("vantorel-config ") + core::Version() + "\nCopyright"},
+        {{"dirs", "--station-dir", dir.filePath("st")},
+         0,
+         kOut,
+         "station directory: " + dir.filePath("st").toStdString() + " (the --station-dir option)\n"},
+        {{"dirs", "--station-dir"}, 2, kErr, "Usage: vantorel-config show FILE\n"},
+        {{}, 2, kErr, "Usage: vantorel-config show FILE\n"},
+        {{"show"}, 2, kErr, "Usage: vantorel-config show FILE\n"},
+        {{"normalize", good}, 2, kErr, "Usage: vantorel-config show FILE\n"},
+        {{"frobnicate", good}, 2, kErr, "Usage: vantorel-config show FILE\n"},
         {{"show", dir.filePath("absent.cfg")}, 1, kErr, "absent.cfg: no such file\n"},
         {{"show", dir.path()}, 1, kErr, ": read error"},
         {{"normalize", dir.filePath("absent.cfg"), dir.filePath("out.cfg")},

@@ -31,6 +31,15 @@ int main(int argc, char** argv) {
         std::fputs(qPrintable(UsageText()), stdout);
         return 0;
     }
+    if (invocation.version) {
+        std::fputs("vantorel-sensorsim " VANTOREL_VERSION
+                   "\nCopyright (C) 2026 the Vantorel developers.\n"
+                   "License GPL-3.0-or-later <https://www.gnu.org/licenses/gpl-3.0.html>.\n"
+                   "This is free software: you are free to change and redistribute it.\n"
+                   "There is NO WARRANTY, to the extent permitted by law.\n",
+                   stdout);
+        return 0;
+    }
     if (!invocation.error.isEmpty()) {
         std::fprintf(stderr, "vantorel-sensorsim: %s\nTry 'vantorel-sensorsim --help'.\n",
                      qPrintable(invocation.error));

@@ -113,6 +113,10 @@ Invocation ParseCommandLine(const QStringList& args) {
             result.help = true;
             return result;
         }
+        if (arg == "--version") {
+            result.version = true;
+            return result;
+        }
         if (arg == "--pty") {
             result.sensors.push_back(defaults);
             result.sensors.back().number = static_cast<int>(result.sensors.size());
@@ -207,6 +211,7 @@ Options after a sensor apply to that sensor; options before the first sensor are
                        with frames back to back
   --quiet              no log on stderr
   --help               this text
+  --version            the version and licence
 
 Commands understood (word 0 = 0x0055, word 1 = command, word 2 = parameter):
   7       reply with the 36-byte identification text

@@ -38,6 +38,7 @@ struct SensorOptions {
 struct Invocation {
     std::vector<SensorOptions> sensors;
     bool help = false;
+    bool version = false;
     QString error;  // empty when the command line is good
 };
 
