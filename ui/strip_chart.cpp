@@ -85,9 +85,12 @@ void StripChart::Flush() {
 
 void StripChart::showEvent(QShowEvent* event) {
     QCustomPlot::showEvent(event);
-    yAxis->setRange(m_yRange);
-    axisRect()->setBackground(QBrush(Rgb(m_plotColour)));
-    replot(QCustomPlot::rpQueuedReplot);
+    // A hidden chart keeps its data but not its frame. Draw all of it now, not in a later pass of
+    // the event loop: a picture taken of the page as soon as it is shown (a printout) must show
+    // the current range and colour, as the screen does.
+    m_timer.stop();
+    m_framed = false;
+    Redraw();
 }
 
 void StripChart::MarkDirty() {
@@ -118,7 +121,8 @@ void StripChart::Redraw() {
     m_framedRange = m_yRange;
     m_framedColour = m_plotColour;
     m_framed = true;
-    replot(QCustomPlot::rpQueuedReplot);
+    // The buffers are drawn at once; the widget is repainted in the next paint pass.
+    replot(QCustomPlot::rpRefreshHint);
 }
 
 }  // namespace vantorel::ui

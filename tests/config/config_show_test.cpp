@@ -1,5 +1,6 @@
 // What `vantorel-config show` tells about a hand-edited file: values outside what their item means
-// are marked, and so is a line longer than the 255 characters a line is read to.
+// are marked (or shown as the station takes them, with the value the file holds), and so is a line
+// longer than the 255 characters a line is read to.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -55,15 +56,15 @@ TEST(ConfigShowTest, ValuesOutOfRangeAndCutLinesAreMarked) {
         QString mark;  // "" = no mark
     } cases[] = {
         {"Sensorname = ", "line 2 has 315 characters: cut at 255"},
-        {"Sensor Enable = 2", "out of range: 0 or 1"},
+        {"Sensor Enable = 1", "2 taken as 1"},
         {"Communication Protocol = 2", "out of range: 0 RS-232 or 1 TCP/IP"},
         {"Communication Port = 0", "out of range: COM port 1 to 255"},
         {"Baudrate = 7", "out of range: index 0 to 4"},
         {"Port Number = \"x1\"", "out of range: TCP port 1 to 65535"},
         {"Save DATA6 to file = 1", ""},
-        {"Save DATA7 to file = 3", "out of range: 0 or 1"},
-        {"Select data recording mode = 3", "out of range: 0 counted, 1 continuous, 2 triggered"},
-        {"Select values to be recorded = 0", "out of range: 1 to 65535"},
+        {"Save DATA7 to file = 1", "3 taken as 1"},
+        {"Select data recording mode = 1", "3 taken as 1"},
+        {"Select values to be recorded = 1", "0 taken as 1"},
         {"Select record time interval = 0", ""},
     };
     for (const auto& c : cases) {

@@ -666,7 +666,8 @@ TEST_F(RunTest, HeaderThatCannotBeCreatedEndsTheStart) {
 
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_EQ(view.messages[0].title, "ATTENTION!");
-    EXPECT_EQ(view.messages[0].text, "Can not create Output File.");
+    EXPECT_EQ(view.messages[0].text, "Can not create Output File.\n" + st.config.output.directory +
+                                         "/_Net.dat: No such file or directory");
     EXPECT_EQ(view.statusLog.front(), std::make_pair(1, std::string("TRY")));
     EXPECT_TRUE(view.confirms.empty());
     EXPECT_EQ(view.liveCount[1], 0);

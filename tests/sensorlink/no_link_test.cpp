@@ -32,7 +32,8 @@ TEST(NoLink, AProtocolThatSelectsNoLinkFailsItsCheck) {
 
         EXPECT_EQ(sensorlink::EstablishConnectionToSensors(st), 1);
         EXPECT_EQ(view.lastStatus[1].rfind("FIRST SENSOR", 0), 0u) << view.lastStatus[1];
-        EXPECT_EQ(view.lastStatus[3], "CONNECTION FAILURE");
+        EXPECT_EQ(view.lastStatus[3], "CONNECTION FAILURE: communication protocol " +
+                                          std::to_string(protocol) + " is neither 0 (RS-232) nor 1 (TCP/IP)");
         EXPECT_NE(s.link[3].bytesToRead, 0);
         ASSERT_EQ(view.confirms.size(), 1u);
         EXPECT_NE(view.confirms[0].text.find("Odd"), std::string::npos);
