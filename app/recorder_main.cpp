@@ -13,6 +13,7 @@
 #include "app/recorder_view.h"
 #include "config/config_file.h"
 #include "config/display_copy.h"
+#include "config/station_options.h"
 #include "core/station.h"
 #include "recording/run_control.h"
 #include "sensorlink/com_port_map.h"
@@ -39,6 +40,8 @@ const char* const kUsage =
     "  --proceed           go on without a sensor that does not answer (default: abandon the run)\n"
     "  --overwrite         replace existing output files (default: abandon the run)\n"
     "  --output-base PATH  the chosen file when the output file is named manually\n"
+    "  --reconnect, --run-log, --capability\n"
+    "                      turn the station option on for this run, whatever Station.cfg says\n"
     "  --help              this text\n"
     "\n"
     "SIGINT and SIGTERM stop the run as the Stop item does. Exit status: 0 a run took place and\n"
@@ -63,6 +66,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     app::RecorderAnswers answers;
     std::string configPath;
+    config::StationOptions forced;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -74,6 +78,12 @@ int main(int argc, char** argv) {
             answers.proceed = true;
         } else if (a == "--overwrite") {
             answers.overwrite = true;
+        } else if (a == "--reconnect") {
+            forced.reconnect = true;
+        } else if (a == "--run-log") {
+            forced.runLog = true;
+        } else if (a == "--capability") {
+            forced.capability = true;
         } else if (a == "--output-base" || a == "--param") {
             if (i + 1 >= args.size()) {
                 return Usage(qPrintable(a + " needs a value"));
@@ -115,6 +125,16 @@ int main(int argc, char** argv) {
     sensorlink::ComPortMap ports;
     ports.Load(st.s().proj_dir + "/" + sensorlink::kComPortMapFile);
     st.serial.SetPortMap(ports);
+    const std::string optionsFile = st.s().proj_dir + "/" + config::kStationOptionsFile;
+    const config::OptionsLoad options = config::LoadStationOptions(optionsFile);
+    if (options.damaged) {
+        std::fprintf(stderr, "vantorel-recorder: %s\n",
+                     config::DamagedOptionsText(optionsFile, options.problem).c_str());
+    }
+    st.options = options.options;
+    st.options.reconnect = st.options.reconnect || forced.reconnect;
+    st.options.runLog = st.options.runLog || forced.runLog;
+    st.options.capability = st.options.capability || forced.capability;
     st.s().file_name = configPath;
     config::LoadConfigurationFileFromDisk(st.s(), st.config);
     config::ApplyToDisplays(st);
@@ -162,5 +182,10 @@ int main(int argc, char** argv) {
 
     const recording::StartOutcome outcome = run.Start();
     std::fflush(stdout);
+    if (outcome == recording::StartOutcome::Ran) {
+        for (const std::string& line : run.Journal().Summary()) {
+            std::fprintf(stderr, "Summary %s\n", line.c_str());
+        }
+    }
     return outcome == recording::StartOutcome::Ran ? kExitRan : kExitFailed;
 }

@@ -14,6 +14,7 @@ namespace vantorel::core {
 // Colours as 0xRRGGBB.
 inline constexpr uint32_t kGreen = 0x00FF00;
 inline constexpr uint32_t kRed = 0xFF0000;
+inline constexpr uint32_t kYellow = 0xFFFF00;
 inline constexpr uint32_t kLightGrey = 0xE0E0E0;
 
 // What one reply (or a Reset) puts on a slot's display group and its summary line.
@@ -31,6 +32,11 @@ struct LiveDisplay {
     double yMax = 2.0;
     // The chart history, oldest first: 1000 triples (value, upper limit, lower limit).
     const std::array<double, kChartHistory>* chart = nullptr;
+    // Capability, only while its option is on; blank (not valid) until two values differ.
+    bool capabilityOn = false;
+    bool capabilityValid = false;
+    double cp = 0.0;
+    double cpk = 0.0;
 };
 
 enum class RunState { Idle, Preparing, Running, Paused, Ending };

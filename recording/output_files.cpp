@@ -17,6 +17,7 @@
 #endif
 
 #include "config/display_copy.h"
+#include "recording/run_journal.h"
 
 namespace vantorel::recording {
 
@@ -291,6 +292,7 @@ int InitOutputPath(core::Station& st) {
         for (int n = 1; n <= core::kSlotCount; ++n) {
             s.slot[n].recordFileNameSens = kSavingDisabled;
         }
+        s.outputBase = AutomaticBase(st);
         return 1;
     }
 
@@ -317,6 +319,7 @@ int InitOutputPath(core::Station& st) {
     if (CheckNames(st, &base) != 1) {
         return 0;
     }
+    s.outputBase = base;
 
     const std::string ext = Extension(st);
     std::string message = "Attention! The following file(s) already exist(s):\r\n";
@@ -397,6 +400,9 @@ void WriteDataToFile(core::Station& st, int slot) {
     if (fd < 0) {
         ++sl.lostLines;
         ShowLostLines(st, slot);
+        if (st.journal) {
+            st.journal->WriteResult(st, slot, false);
+        }
         return;
     }
 
@@ -434,6 +440,9 @@ void WriteDataToFile(core::Station& st, int slot) {
     if (!written) {
         ++sl.lostLines;
         ShowLostLines(st, slot);
+    }
+    if (st.journal) {
+        st.journal->WriteResult(st, slot, written);
     }
 }
 
