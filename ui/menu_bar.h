@@ -38,6 +38,7 @@ enum MenuNumber : int {
     kItemViewSensors1234 = 24,
     kItemViewSensors5678 = 25,
     kItemHideSensors = 26,
+    kItemOptions = 27,
 };
 
 // Receives (menu number, item number) for every item chosen.

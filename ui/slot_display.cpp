@@ -1,10 +1,13 @@
 #include "ui/slot_display.h"
 
 #include <QDoubleSpinBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <utility>
 
+#include "recording/capability.h"
 #include "ui/strip_chart.h"
 
 namespace vantorel::ui {
@@ -52,6 +55,50 @@ SlotDisplay::SlotDisplay(core::Station& st, int slot, Controls& panel, Controls&
     m_w.mainVector->setText(QStringLiteral("0"));
     m_w.noData->hide();
     m_w.mainNoData->hide();
+    AddCapabilityFields();
+}
+
+void SlotDisplay::AddCapabilityFields() {
+    // A row of their own under the statistics, so the panel resources stay as they are.
+    auto* grid = qobject_cast<QGridLayout*>(m_w.deviation->parentWidget()->layout());
+    if (!grid) {
+        return;
+    }
+    const int row = grid->rowCount();
+    const QString p = QStringLiteral("slot%1").arg(m_slot);
+    int column = 0;
+    for (auto [field, caption] : {std::pair{&m_w.cp, "Cp"}, std::pair{&m_w.cpk, "Cpk"}}) {
+        auto* edit = new QLineEdit(m_w.deviation->parentWidget());
+        edit->setObjectName(p + QString::fromLatin1(caption));
+        edit->setReadOnly(true);
+        edit->setFocusPolicy(m_w.deviation->focusPolicy());
+        auto* label = new QLabel(QString::fromLatin1(caption), m_w.deviation->parentWidget());
+        label->setBuddy(edit);
+        grid->addWidget(label, row, column++);
+        grid->addWidget(edit, row, column++);
+        SetVisible(edit, false);
+        *field = edit;
+    }
+}
+
+void SlotDisplay::ShowCapability(const core::LiveDisplay& live) {
+    if (!m_w.cp) {
+        return;
+    }
+    QLineEdit* const fields[] = {m_w.cp, m_w.cpk};
+    const double values[] = {live.cp, live.cpk};
+    for (int i = 0; i < 2; ++i) {
+        QLineEdit* field = fields[i];
+        if (IsVisible(field) != live.capabilityOn) {
+            SetVisible(field, live.capabilityOn);
+        }
+        if (!live.capabilityOn) {
+            continue;
+        }
+        // Blank, on the field's own background, until the values have a spread.
+        field->setText(live.capabilityValid ? DisplayNumber(values[i]) : QString());
+        SetTextBackground(field, live.capabilityValid ? recording::CapabilityColour(values[i]) : 0xFFFFFF);
+    }
 }
 
 void SlotDisplay::ShowLive(const core::LiveDisplay& live) {
@@ -70,6 +117,7 @@ void SlotDisplay::ShowLive(const core::LiveDisplay& live) {
     if (live.chart) {
         m_w.chart->SetHistory(*live.chart);
     }
+    ShowCapability(live);
 }
 
 void SlotDisplay::ShowChartCleared(const std::array<double, core::kChartHistory>& chart) {
