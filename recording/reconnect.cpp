@@ -102,8 +102,8 @@ void Reconnector::Attempt(int slot) {
     }
     core::SharedState& s = m_st.s();
     SlotState& state = m_slots[slot];
+    // The status already names this attempt: it was shown when the one before failed.
     ++state.attempt;
-    m_st.ui().ShowSlotStatus(slot, "reconnecting (" + std::to_string(state.attempt) + ")");
     Note(m_st, slot, "reconnecting (" + std::to_string(state.attempt) + ")");
     const core::SensorSlot& sl = s.slot[slot];
     core::Station& st = m_st;

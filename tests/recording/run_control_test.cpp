@@ -518,7 +518,8 @@ TEST_F(ReconnectTest, TriggeredRunTakesFramesFromEveryConnectionAndLogsEachDrop)
     ASSERT_EQ(static_cast<int>(rview.repliesAtReconnect.size()), drops);
     EXPECT_EQ(Count(lines, "Slot 1 Dropping\treconnected after 1 attempt(s)"), drops);
     EXPECT_EQ(Count(lines, "Slot 1 Dropping\treconnecting (1)"), drops);
-    EXPECT_GE(rview.reconnectingShown, drops);
+    // "reconnecting (1)" once per drop; every first attempt succeeded.
+    EXPECT_EQ(rview.reconnectingShown, drops);
     // Frames from every connection: replies before the first drop, between each reconnect and
     // the next, and after the last one.
     EXPECT_GT(rview.repliesAtReconnect.front(), 5);
@@ -610,6 +611,15 @@ TEST_F(ReconnectTest, PauseDoublesWhileTheSensorStaysAway) {
         EXPECT_NEAR(attempts[i] - previous, expectedPause[i], 0.3);
         previous = attempts[i];
     }
+    // "reconnecting (1)" at the drop, then (2) to (5) as attempts 1 to 4 failed.
+    std::vector<std::string> shown;
+    for (const auto& [slot, text] : rview.statusLog) {
+        if (slot == 1 && text.rfind("reconnecting", 0) == 0) {
+            shown.push_back(text);
+        }
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"reconnecting (1)", "reconnecting (2)", "reconnecting (3)",
+                                               "reconnecting (4)", "reconnecting (5)"}));
     EXPECT_EQ(rview.lastStatus[1], "Sensor is Disconnected.");
     EXPECT_EQ(st.s().slot[1].enableSensor, 0);
     EXPECT_FALSE(st.s().link[1].reconnecting);
