@@ -77,6 +77,24 @@ TEST_F(GuiOptionsTest, DamagedFileIsReportedOnceAndTurnsEverythingOff) {
     EXPECT_FALSE(St().options.reconnect || St().options.runLog || St().options.capability);
 }
 
+TEST_F(GuiOptionsTest, FailedSaveSaysWhyAndChangesNothing) {
+    // A directory where the file should be: it cannot be read at start nor replaced by a save.
+    ASSERT_TRUE(QDir(Dir()).mkdir(QStringLiteral("Station.cfg")));
+    ModalAnswerer answerer;
+    Load();
+    ASSERT_EQ(answerer.seen.size(), 1u);  // the damaged file, once
+    W().OnMenu(ui::kMenuConfigure, ui::kItemOptions);
+    Press(W().Options().capability);
+    Press(W().Options().save);
+    ASSERT_EQ(answerer.seen.size(), 2u);
+    EXPECT_EQ(answerer.seen[1].title, "ATTENTION!");
+    EXPECT_EQ(answerer.seen[1].text.rfind("The options could not be saved to\n" + OptionsPath() + ":\n", 0),
+              0u)
+        << answerer.seen[1].text;
+    EXPECT_TRUE(ui::IsPopupInstalled(W().Options().Panel()));
+    EXPECT_FALSE(St().options.capability);
+}
+
 TEST_F(GuiOptionsTest, OptionsItemIsDimmedWithTheConfigureMenuUnderTheLock) {
     WriteBytes((Dir() + "/" + access::kPasswordFileName).toStdString(),
                access::PasswordFileText("Night Shift", "ON", 5));
