@@ -384,9 +384,20 @@ TEST_F(RunTest, RunLogOfAShortRunLineByLine) {
     st.config.record.values = 5;
     st.s().file_name = "/etc/station/line.cfg";
     st.options.runLog = true;
-    // Pause and Continue well before the third reply (about 3 s in).
-    QTimer::singleShot(1400, [&] { run.Pause(); });
-    QTimer::singleShot(1600, [&] { run.Continue(); });
+    // Pause after the first reply and Continue 0.2 s later, both well before the third reply.
+    double pausedAt = -1.0;
+    bool continued = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (pausedAt < 0.0 && view.liveCount[1] >= 1) {
+            pausedAt = core::Timer();
+            run.Pause();
+        } else if (pausedAt >= 0.0 && !continued && core::Timer() - pausedAt >= 0.2) {
+            continued = true;
+            run.Continue();
+        }
+    });
+    watch.start(20);
 
     ASSERT_EQ(Run(), recording::StartOutcome::Ran);
 
@@ -504,17 +515,25 @@ TEST_F(ReconnectTest, TriggeredRunTakesFramesFromEveryConnectionAndLogsEachDrop)
     QObject::connect(&tick, &QTimer::timeout, [&] {
         longestGap = std::max(longestGap, core::Timer() - last);
         last = core::Timer();
+        // Stop some replies after the fourth reconnect, well before the fifth drop (about 10 s in:
+        // connections of 2 s, half a second between them).
+        if (rview.repliesAtReconnect.size() == 4 &&
+            rview.liveCount[1] >= rview.repliesAtReconnect.back() + 5) {
+            run.Stop();
+        }
     });
     tick.start(20);
-    QTimer::singleShot(10000, [&] { run.Stop(); });
+    // Only if the sensor never comes back; owned by the test, so it cannot outlive it.
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [&] { run.Stop(); });
+    safety.start(30000);
 
     ASSERT_EQ(Run(), recording::StartOutcome::Ran);
 
     const std::vector<std::string> lines = LogLines(run.Journal().Path());
     const int drops = Count(lines, "Slot 1 Dropping\tdisconnected");
-    // Connections of about 2 s with half a second between them: four drops in 10 s, or three.
-    EXPECT_GE(drops, 3) << ::testing::PrintToString(lines);
-    EXPECT_LE(drops, 5);
+    EXPECT_EQ(drops, 4) << ::testing::PrintToString(lines);
     ASSERT_EQ(static_cast<int>(rview.repliesAtReconnect.size()), drops);
     EXPECT_EQ(Count(lines, "Slot 1 Dropping\treconnected after 1 attempt(s)"), drops);
     EXPECT_EQ(Count(lines, "Slot 1 Dropping\treconnecting (1)"), drops);
@@ -533,7 +552,7 @@ TEST_F(ReconnectTest, TriggeredRunTakesFramesFromEveryConnectionAndLogsEachDrop)
         EXPECT_GT(rview.sequence[1][i], rview.sequence[1][i - 1]);
     }
     // The other slot recorded in full: consecutive sequence numbers from 0, about 10 s of them.
-    EXPECT_GE(rview.liveCount[2], 80);
+    EXPECT_GE(rview.liveCount[2], 90);
     for (std::size_t i = 0; i < rview.sequence[2].size(); ++i) {
         ASSERT_EQ(rview.sequence[2][i], static_cast<int>(i));
     }
