@@ -14,6 +14,7 @@
 #include "config/after_load.h"
 #include "config/config_file.h"
 #include "config/display_copy.h"
+#include "config/station_options.h"
 #include "core/station.h"
 #include "core/station_dir.h"
 #include "core/version.h"
@@ -50,6 +51,8 @@ const char* const kUsage =
     "  --station-dir DIR   the station directory: ComPorts.cfg, default output directory\n"
     "                      (default: VANTOREL_STATION_DIR, the program directory of a build tree,\n"
     "                      else ~/.local/share/vantorel)\n"
+    "  --reconnect, --run-log, --capability\n"
+    "                      turn the station option on for this run, whatever Station.cfg says\n"
     "  --help              this text\n"
     "  --version           the version and licence\n"
     "\n"
@@ -78,6 +81,7 @@ int main(int argc, char** argv) {
     bool quiet = false;
     std::string configPath;
     QString stationDirOption;
+    config::StationOptions forced;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -95,6 +99,12 @@ int main(int argc, char** argv) {
             answers.proceed = true;
         } else if (a == "--overwrite") {
             answers.overwrite = true;
+        } else if (a == "--reconnect") {
+            forced.reconnect = true;
+        } else if (a == "--run-log") {
+            forced.runLog = true;
+        } else if (a == "--capability") {
+            forced.capability = true;
         } else if (a == "--output-base" || a == "--param" || a == "--station-dir") {
             if (i + 1 >= args.size()) {
                 return Usage(qPrintable(a + " needs a value"));
@@ -149,6 +159,16 @@ int main(int argc, char** argv) {
     sensorlink::ComPortMap ports;
     ports.Load(st.s().proj_dir + "/" + sensorlink::kComPortMapFile);
     st.serial.SetPortMap(ports);
+    const std::string optionsFile = st.s().proj_dir + "/" + config::kStationOptionsFile;
+    const config::OptionsLoad options = config::LoadStationOptions(optionsFile);
+    if (options.damaged) {
+        std::fprintf(stderr, "vantorel-recorder: %s\n",
+                     config::DamagedOptionsText(optionsFile, options.problem).c_str());
+    }
+    st.options = options.options;
+    st.options.reconnect = st.options.reconnect || forced.reconnect;
+    st.options.runLog = st.options.runLog || forced.runLog;
+    st.options.capability = st.options.capability || forced.capability;
     st.s().file_name = configPath;
     config::LoadConfigurationFileFromDisk(st.s(), st.config);
     config::ApplyAfterLoadRules(st.config);
@@ -210,6 +230,11 @@ int main(int argc, char** argv) {
 
     const recording::StartOutcome outcome = run.Start();
     std::fflush(stdout);
+    if (outcome == recording::StartOutcome::Ran) {
+        for (const std::string& line : run.Journal().Summary()) {
+            std::fprintf(stderr, "Summary %s\n", line.c_str());
+        }
+    }
     if (view.DroppedLines() > 0) {
         std::fprintf(stderr,
                      "vantorel-recorder: %llu reply lines were left out of stdout, which could not take "

@@ -81,8 +81,18 @@ void RecorderView::ShowLive(int slot, const core::LiveDisplay& d) {
     field(d.mean, 6);
     field(d.deviation, 6);
     field(d.percentOut, 2);
-    const char* verdict = d.valueColour == core::kGreen ? "\tIN\n" : "\tOUT\n";
+    const char* verdict = d.valueColour == core::kGreen ? "\tIN" : "\tOUT";
     p = std::copy_n(verdict, std::strlen(verdict), p);
+    if (d.capabilityOn) {
+        // Cp and Cpk last, so readers of the usual columns are undisturbed; empty until defined.
+        if (d.capabilityValid) {
+            field(d.cp, 3);
+            field(d.cpk, 3);
+        } else {
+            p = std::copy_n("\t\t", 2, p);
+        }
+    }
+    *p++ = '\n';
     PutReplyLine(line, static_cast<std::size_t>(p - line));
 }
 

@@ -51,6 +51,7 @@ struct LinkState {
     uint16_t tcpcon = 0;            // 1 = the conversation is open
     int32_t tcp_hconversation = 0;  // handle of the conversation
     int32_t bytesToRead = 0;        // bytes of the current 36-byte reply still missing
+    bool reconnecting = false;      // the conversation was lost during a run and is being made again
 };
 
 // Everything that exists once per slot.
@@ -137,6 +138,7 @@ struct SharedState {
 
     std::string proj_dir;
     std::string file_name;
+    std::string outputBase;  // the run's output file names start with it (set at Start)
 
     // The test link's count and receive buffer are the shared ones.
     [[nodiscard]] int32_t& bytesToRead() { return link[kTestLink].bytesToRead; }

@@ -3,13 +3,19 @@
 // system shows things and asks questions.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "config/configuration.h"
+#include "config/station_options.h"
 #include "core/shared_state.h"
 #include "core/station_view.h"
 #include "sensorlink/serial_ports.h"
 #include "sensorlink/tcp_clients.h"
+
+namespace vantorel::recording {
+class RunJournal;
+}
 
 namespace vantorel::core {
 
@@ -17,7 +23,12 @@ struct Station {
     // The shared state is large (per-slot histories); it lives on the heap.
     std::unique_ptr<SharedState> state = std::make_unique<SharedState>();
     config::Configuration config;
+    config::StationOptions options;  // from "Station.cfg"; all off without it
     StationView* view = nullptr;
+    recording::RunJournal* journal = nullptr;  // set while a run records
+    // Set while a run reconnects dropped sensors: called when the conversation of a slot is lost,
+    // true when the slot stays in the run (it is being reconnected).
+    std::function<bool(int slot)> slotLost;
     sensorlink::SerialPorts serial;
     sensorlink::TcpClients tcp;
 

@@ -14,6 +14,7 @@ namespace vantorel::core {
 // Colours as 0xRRGGBB.
 inline constexpr uint32_t kGreen = 0x00FF00;
 inline constexpr uint32_t kRed = 0xFF0000;
+inline constexpr uint32_t kYellow = 0xFFFF00;
 inline constexpr uint32_t kLightGrey = 0xE0E0E0;
 
 // What one reply (or a Reset) puts on a slot's display group and its summary line.
@@ -35,6 +36,11 @@ struct LiveDisplay {
     // display turns green but keeps its value, as does its vector display), and the chart keeps
     // its axis.
     bool reset = false;
+    // Capability, only while its option is on; blank (not valid) until two values differ.
+    bool capabilityOn = false;
+    bool capabilityValid = false;
+    double cp = 0.0;
+    double cpk = 0.0;
 };
 
 enum class RunState { Idle, Preparing, Running, Paused, Ending };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "recording/capability.h"
+#include "recording/run_journal.h"
 #include "support/array_shift.h"
 
 namespace vantorel::recording {
@@ -123,6 +125,9 @@ void SetDataSensor(core::Station& st, int slot) {
     d.percentOut = 100.0 * outside / (outside + inside);
 
     d.valueColour = InBand(gf, lower, upper) ? core::kGreen : core::kRed;
+    if (st.journal) {
+        st.journal->Reply(st, slot, gf, setValue, lower, upper);
+    }
     if (InBand(mean, lower, upper)) {
         d.meanColour = core::kGreen;
         d.plotColour = core::kLightGrey;
@@ -145,6 +150,13 @@ void SetDataSensor(core::Station& st, int slot) {
     d.yMin = range.min - kChartMargin;
     d.yMax = range.max + kChartMargin;
     d.chart = &chart;
+    if (st.options.capability) {
+        const Capability c = ComputeCapability(count, mean, d.deviation, tolerance, lower, upper);
+        d.capabilityOn = true;
+        d.capabilityValid = c.valid;
+        d.cp = c.cp;
+        d.cpk = c.cpk;
+    }
     st.ui().ShowLive(slot, d);
 }
 
@@ -166,6 +178,7 @@ void ResetSlot(core::Station& st, int slot) {
     d.plotColour = core::kLightGrey;
     d.chart = &sl.gfTolBufSens;
     d.reset = true;
+    d.capabilityOn = st.options.capability;
     st.ui().ShowLive(slot, d);
 }
 

@@ -20,6 +20,7 @@
 #endif
 
 #include "config/display_copy.h"
+#include "recording/run_journal.h"
 
 namespace vantorel::recording {
 
@@ -307,6 +308,7 @@ int InitOutputPath(core::Station& st, bool* explained) {
         for (int n = 1; n <= core::kSlotCount; ++n) {
             s.slot[n].recordFileNameSens = kSavingDisabled;
         }
+        s.outputBase = AutomaticBase(st);
         return 1;
     }
 
@@ -336,6 +338,7 @@ int InitOutputPath(core::Station& st, bool* explained) {
         }
         return 0;
     }
+    s.outputBase = base;
 
     const std::string ext = Extension(st);
     std::string message = "Attention! The following file(s) already exist(s):\r\n";
@@ -425,6 +428,9 @@ void WriteDataToFile(core::Station& st, int slot) {
     if (fd < 0) {
         ++sl.lostLines;
         ShowLostData(st, slot);
+        if (st.journal) {
+            st.journal->WriteResult(st, slot, false);
+        }
         return;
     }
 
@@ -462,6 +468,9 @@ void WriteDataToFile(core::Station& st, int slot) {
     if (!written) {
         ++sl.lostLines;
         ShowLostData(st, slot);
+    }
+    if (st.journal) {
+        st.journal->WriteResult(st, slot, written);
     }
 }
 

@@ -67,11 +67,20 @@ StartOutcome RunControl::Start() {
     Publish(core::RunState::Preparing);
     const StartOutcome outcome = Prepare();
     if (outcome == StartOutcome::Ran) {
+        if (!m_journal.Begin(m_st)) {
+            m_st.ui().Message("ATTENTION!", "The run log " + m_journal.Path() + " cannot be created (" +
+                                                m_journal.Problem() + "); the run goes on without it.");
+        }
+        m_st.journal = &m_journal;
+        m_reconnect.Begin();
         if (m_st.s().recordMode == kTriggeredMode) {
             StartTriggeredRecording();
         } else {
             StartIntervalRecording();
         }
+        m_reconnect.End();
+        m_st.journal = nullptr;
+        m_journal.End(m_st);
     }
     Publish(core::RunState::Idle);
     return outcome;
@@ -193,6 +202,7 @@ void RunControl::Pause() {
         return;
     }
     m_st.s().recordPause = 1;
+    m_journal.RunEvent("Pause");
     Publish(core::RunState::Paused);
 }
 
@@ -201,6 +211,7 @@ void RunControl::Continue() {
         return;
     }
     m_st.s().recordPause = 0;
+    m_journal.RunEvent("Continue");
     Publish(m_st.s().recordPoll == 1 ? core::RunState::Running : core::RunState::Preparing);
 }
 
@@ -209,6 +220,8 @@ void RunControl::Stop() {
         return;
     }
     core::SharedState& s = m_st.s();
+    // No conversation may come back after the Stop closed them.
+    m_reconnect.End();
     sensorlink::DisconnectTcpIp(m_st);
     s.recordPause = 0;
     s.recordPoll = 0;
@@ -221,6 +234,7 @@ void RunControl::Stop() {
 void RunControl::Quit() {
     core::SharedState& s = m_st.s();
     s.recordPoll = 0;
+    m_reconnect.End();
     sensorlink::DisconnectTcpIp(m_st);
     if (Active()) {
         m_abandon = true;

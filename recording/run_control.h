@@ -5,6 +5,8 @@
 #pragma once
 
 #include "core/station.h"
+#include "recording/reconnect.h"
+#include "recording/run_journal.h"
 
 namespace vantorel::recording {
 
@@ -31,6 +33,8 @@ class RunControl {
 
     [[nodiscard]] core::RunStatus Status() const { return m_status; }
     [[nodiscard]] bool Active() const { return m_status.state != core::RunState::Idle; }
+    // The tallies, summary and log of the current or last run.
+    [[nodiscard]] const RunJournal& Journal() const { return m_journal; }
 
   private:
     StartOutcome Prepare();
@@ -42,6 +46,8 @@ class RunControl {
 
     core::Station& m_st;
     core::RunStatus m_status;
+    RunJournal m_journal;
+    Reconnector m_reconnect{m_st};
     bool m_abandon = false;  // Stop or Quit while the Start was still preparing
 };
 

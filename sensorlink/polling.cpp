@@ -6,6 +6,7 @@
 #include "core/event_wait.h"
 #include "recording/live_eval.h"
 #include "recording/output_files.h"
+#include "recording/run_journal.h"
 #include "sensorlink/frame.h"
 #include "sensorlink/frame_sync.h"
 #include "sensorlink/link_check.h"
@@ -38,11 +39,25 @@ bool IsSerialSlot(const core::SharedState& s, int n) {
 void DiscardStaleTcpBytes(core::Station& st, int n) {
     const core::LinkState& link = st.s().link[n];
     std::array<uint8_t, 256> scratch{};
+    int discarded = 0;
     while (st.tcp.BytesAvailable(link.tcp_hconversation) > 0) {
-        if (st.tcp.ClientTCPRead(link.tcp_hconversation, scratch.data(), static_cast<int>(scratch.size()),
-                                 0) <= 0) {
+        const int got =
+            st.tcp.ClientTCPRead(link.tcp_hconversation, scratch.data(), static_cast<int>(scratch.size()), 0);
+        if (got <= 0) {
             break;
         }
+        discarded += got;
+    }
+    if (discarded > 0 && st.journal) {
+        st.journal->SlotEvent(st, n, std::to_string(discarded) + " stale bytes discarded");
+    }
+}
+
+// A frame that does not start with the sync word was cut out of the byte stream at the wrong place.
+void NoteMisalignedFrame(core::Station& st, int slot) {
+    const auto& b = st.s().szReadBuf;
+    if (st.journal && (b[0] != 0x00 || b[1] != 0x55)) {
+        st.journal->SlotEvent(st, slot, "misaligned frame (first word not 0x0055)");
     }
 }
 
@@ -165,8 +180,13 @@ void WriteOrderToSensors(core::Station& st) {
             }
             link.bytesToRead = core::kFrameBytes;
             if (link.tcpcon == 1) {
-                st.tcp.ClientTCPWrite(link.tcp_hconversation, s.szWriteBuf.data(), 2 * s.anzframe,
-                                      kRequestWriteTimeoutMs);
+                const int written = st.tcp.ClientTCPWrite(link.tcp_hconversation, s.szWriteBuf.data(),
+                                                          2 * s.anzframe, kRequestWriteTimeoutMs);
+                // A link connected again after a drop is polled as usual from this send on.
+                link.reconnecting = false;
+                if (written < 0 && st.journal) {
+                    st.journal->SlotEvent(st, n, std::string("command not sent: ") + TcpErrorText(written));
+                }
             }
         }
     }
@@ -200,6 +220,10 @@ void ReadDataFromSensor(core::Station& st, int slot) {
             st.serial.ComRd(sl.compPortSens, s.szReadBuf.data(), core::kFrameBytes);
             if (s.recordMode == kTriggeredMode) {
                 st.serial.FlushInQ(sl.compPortSens);
+                if (s.dataSize > core::kFrameBytes && st.journal) {
+                    st.journal->SlotEvent(st, slot,
+                                          std::to_string(s.dataSize - core::kFrameBytes) + " bytes dropped");
+                }
             }
             s.dataReceived = 1;
         }
@@ -222,6 +246,7 @@ void ReadDataFromSensor(core::Station& st, int slot) {
         recording::ShowLostData(st, slot);
     }
     if (s.dataReceived == 1) {
+        NoteMisalignedFrame(st, slot);
         GetRxBufData(s);
         CopyDatatoVars(s);
         recording::SetDataSensor(st, slot);
@@ -231,8 +256,14 @@ void ReadDataFromSensor(core::Station& st, int slot) {
     }
     if (s.recordMode != kTriggeredMode) {
         st.ui().ShowNoData(slot, true);
+        if (IsTcpSlot(s, slot) && s.link[slot].reconnecting) {
+            return;  // away, and being connected again: it stays in the run
+        }
         if (IsTcpSlot(s, slot)) {
             sl.enableSensor = 0;
+        }
+        if (st.journal) {
+            st.journal->SlotEvent(st, slot, IsTcpSlot(s, slot) ? "no reply, leaves the run" : "no reply");
         }
     }
 }

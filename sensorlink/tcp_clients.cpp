@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QTimer>
 #include <algorithm>
 
 #include "core/event_wait.h"
@@ -62,6 +63,11 @@ int ConnectErrorCode(QAbstractSocket::SocketError error) {
 TcpClients::TcpClients() = default;
 
 TcpClients::~TcpClients() {
+    for (auto& [id, socket] : m_connecting) {
+        socket->disconnect();
+        socket->abort();
+        delete socket;
+    }
     for (auto& [handle, socket] : m_sockets) {
         socket->disconnect();
         socket->abort();
@@ -99,13 +105,63 @@ int TcpClients::ConnectToTCPServer(int* handle, int port, const std::string& add
         socket->deleteLater();
         return code;
     }
+    *handle = Register(socket, callback);
+    return 0;
+}
+
+int TcpClients::ConnectAsync(int port, const std::string& address, TcpCallback callback, int timeoutMs,
+                             std::function<void(int result, int handle)> done) {
+    if (port <= 0 || port > 65535 || address.empty()) {
+        return kTcpInvalidParameter;
+    }
+    auto* socket = new QTcpSocket();
+    const int id = m_nextConnect++;
+    m_connecting[id] = socket;
+    auto* timer = new QTimer(socket);
+    timer->setSingleShot(true);
+    // Called once: the first of connected, error and time-out ends the attempt.
+    auto finish = [this, id, socket, timer, callback, done](bool timedOut) {
+        if (m_connecting.erase(id) == 0) {
+            return;
+        }
+        timer->stop();
+        socket->disconnect(this);
+        if (!timedOut && socket->state() == QAbstractSocket::ConnectedState) {
+            done(0, Register(socket, callback));
+            return;
+        }
+        const int code = timedOut ? kTcpTimeOutError : ConnectErrorCode(socket->error());
+        socket->abort();
+        socket->deleteLater();
+        done(code, 0);
+    };
+    QObject::connect(socket, &QTcpSocket::connected, this, [finish] { finish(false); });
+    QObject::connect(socket, &QTcpSocket::errorOccurred, this, [finish] { finish(false); });
+    QObject::connect(timer, &QTimer::timeout, this, [finish] { finish(true); });
+    timer->start(timeoutMs);
+    socket->connectToHost(QString::fromStdString(address), static_cast<quint16>(port));
+    return id;
+}
+
+void TcpClients::CancelConnect(int id) {
+    auto it = m_connecting.find(id);
+    if (it == m_connecting.end()) {
+        return;
+    }
+    QTcpSocket* socket = it->second;
+    m_connecting.erase(it);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
+int TcpClients::Register(QTcpSocket* socket, const TcpCallback& callback) {
     // A sensor may send faster than the station takes its frames. What the socket holds is bounded;
     // beyond that the bytes wait in the operating system and TCP slows the sensor down, instead of
     // the station's memory growing without end.
     socket->setReadBufferSize(kReadBufferBytes);
     const int h = m_nextHandle++;
     m_sockets[h] = socket;
-    *handle = h;
     QObject::connect(socket, &QTcpSocket::readyRead, this, [callback, h] {
         if (callback) {
             callback(h, kTcpEventDataReady, 0);
@@ -122,7 +178,7 @@ int TcpClients::ConnectToTCPServer(int* handle, int port, const std::string& add
             s->deleteLater();
         }
     });
-    return 0;
+    return h;
 }
 
 int TcpClients::SetTCPDisconnectMode(int handle, int /*mode*/) {

@@ -46,6 +46,13 @@ class TcpClients : public QObject {
     // *handle on success, a negative code otherwise.
     int ConnectToTCPServer(int* handle, int port, const std::string& address, TcpCallback callback,
                            int timeoutMs);
+    // The same without waiting: returns at once, and `done(result, handle)` is called from the
+    // event loop once the connect succeeded (0 and the handle) or failed (a negative code, 0)
+    // within timeoutMs. Returns an id for CancelConnect, or a negative code (done is not called).
+    int ConnectAsync(int port, const std::string& address, TcpCallback callback, int timeoutMs,
+                     std::function<void(int result, int handle)> done);
+    // Gives up a connect under way; its `done` is not called.
+    void CancelConnect(int id);
     int SetTCPDisconnectMode(int handle, int mode);
     // Bytes written, or a negative code.
     int ClientTCPWrite(int handle, const uint8_t* data, int count, int timeoutMs);
@@ -58,10 +65,14 @@ class TcpClients : public QObject {
 
   private:
     QTcpSocket* Find(int handle) const;
+    // Takes a connected socket into the table and wires its events to `callback`.
+    int Register(QTcpSocket* socket, const TcpCallback& callback);
 
     int m_nextHandle = 1;
     std::string m_lastConnectError;
     std::map<int, QTcpSocket*> m_sockets;
+    int m_nextConnect = 1;
+    std::map<int, QTcpSocket*> m_connecting;
 };
 
 }  // namespace vantorel::sensorlink

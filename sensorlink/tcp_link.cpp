@@ -5,6 +5,8 @@
 
 #include "sensorlink/frame_sync.h"
 
+#include "recording/run_journal.h"
+
 namespace vantorel::sensorlink {
 
 namespace {
@@ -116,9 +118,15 @@ int ClientTCPCB(core::Station& st, int linkIndex, int handle, int event, int /*e
                 link.tcpcon = 0;
             }
         } else {
+            if (st.slotLost && st.slotLost(linkIndex)) {
+                return 0;  // stays in the run while it is connected again
+            }
             st.ui().ShowSlotStatus(linkIndex, "Sensor is Disconnected.");
             s.slot[linkIndex].enableSensor = 0;
             link.tcpcon = 0;
+            if (st.journal) {
+                st.journal->SlotEvent(st, linkIndex, "disconnected, leaves the run");
+            }
         }
     }
     return 0;

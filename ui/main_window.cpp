@@ -66,6 +66,8 @@ StationWindow::StationWindow(core::Station& st, recording::RunControl& run, cons
         SetMenuDimmed(m_menus->Item(item), true);
     }
     m_status = std::make_unique<StatusLine>(statusBar());
+    m_options = std::make_unique<OptionsPanel>(
+        st, ProgramFile(QString::fromLatin1(config::kStationOptionsFile)).toStdString(), this);
     connect(m_sensors.get(), &SensorConfigPanel::selectConnection, this,
             [this](int slot) { m_connection->OpenFor(slot); });
     RegisterPopups();
@@ -207,6 +209,9 @@ void StationWindow::ConfigureMenu(int item) {
             break;
         case kItemRecordMode:
             InstallPopup(m_panels.recordconfpanel);
+            break;
+        case kItemOptions:
+            m_options->Open();
             break;
         default:
             break;

@@ -13,6 +13,7 @@
 #include "recording/run_control.h"
 #include "ui/connection_test_panel.h"
 #include "ui/menu_bar.h"
+#include "ui/options_panel.h"
 #include "ui/output_panel.h"
 #include "ui/password_panels.h"
 #include "ui/product_panel.h"
@@ -60,6 +61,7 @@ class StationWindow : public QMainWindow, public core::StationView {
     [[nodiscard]] OutputPanel& Output() { return *m_output; }
     [[nodiscard]] ProductPanel& Product() { return *m_product; }
     [[nodiscard]] RecordPanel& Record() { return *m_record; }
+    [[nodiscard]] OptionsPanel& Options() { return *m_options; }
     [[nodiscard]] ConnectionTestPanel& ConnectionTest() { return *m_connection; }
     [[nodiscard]] PasswordPanels& Password() { return *m_password; }
     [[nodiscard]] StationMenuBar& Menus() { return *m_menus; }
@@ -112,6 +114,7 @@ class StationWindow : public QMainWindow, public core::StationView {
     std::unique_ptr<OutputPanel> m_output;
     std::unique_ptr<ProductPanel> m_product;
     std::unique_ptr<RecordPanel> m_record;
+    std::unique_ptr<OptionsPanel> m_options;
     std::unique_ptr<ConnectionTestPanel> m_connection;
     std::unique_ptr<PasswordPanels> m_password;
     std::unique_ptr<StationMenuBar> m_menus;

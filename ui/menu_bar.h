@@ -40,6 +40,7 @@ enum MenuNumber : int {
     kItemHideSensors = 26,
     kMenuHelp = 27,
     kItemAbout = 28,
+    kItemOptions = 29,
 };
 
 // Receives (menu number, item number) for every item chosen.

@@ -1,11 +1,14 @@
 #include "ui/slot_display.h"
 
 #include <QDoubleSpinBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <utility>
 
 #include "ui/accessibility.h"
+#include "recording/capability.h"
 #include "ui/strip_chart.h"
 
 namespace vantorel::ui {
@@ -60,6 +63,50 @@ SlotDisplay::SlotDisplay(core::Station& st, int slot, Controls& panel, Controls&
     m_w.noData->hide();
     m_w.mainNoData->hide();
     NameSlotGroup(m_w, m_slot, QString());
+    AddCapabilityFields();
+}
+
+void SlotDisplay::AddCapabilityFields() {
+    // A row of their own under the statistics, so the panel resources stay as they are.
+    auto* grid = qobject_cast<QGridLayout*>(m_w.deviation->parentWidget()->layout());
+    if (!grid) {
+        return;
+    }
+    const int row = grid->rowCount();
+    const QString p = QStringLiteral("slot%1").arg(m_slot);
+    int column = 0;
+    for (auto [field, caption] : {std::pair{&m_w.cp, "Cp"}, std::pair{&m_w.cpk, "Cpk"}}) {
+        auto* edit = new QLineEdit(m_w.deviation->parentWidget());
+        edit->setObjectName(p + QString::fromLatin1(caption));
+        edit->setReadOnly(true);
+        edit->setFocusPolicy(m_w.deviation->focusPolicy());
+        auto* label = new QLabel(QString::fromLatin1(caption), m_w.deviation->parentWidget());
+        label->setBuddy(edit);
+        grid->addWidget(label, row, column++);
+        grid->addWidget(edit, row, column++);
+        SetVisible(edit, false);
+        *field = edit;
+    }
+}
+
+void SlotDisplay::ShowCapability(const core::LiveDisplay& live) {
+    if (!m_w.cp) {
+        return;
+    }
+    QLineEdit* const fields[] = {m_w.cp, m_w.cpk};
+    const double values[] = {live.cp, live.cpk};
+    for (int i = 0; i < 2; ++i) {
+        QLineEdit* field = fields[i];
+        if (IsVisible(field) != live.capabilityOn) {
+            SetVisible(field, live.capabilityOn);
+        }
+        if (!live.capabilityOn) {
+            continue;
+        }
+        // Blank, on the field's own background, until the values have a spread.
+        field->setText(live.capabilityValid ? DisplayNumber(values[i]) : QString());
+        SetTextBackground(field, live.capabilityValid ? recording::CapabilityColour(values[i]) : 0xFFFFFF);
+    }
 }
 
 void SlotDisplay::ShowLive(const core::LiveDisplay& live) {
@@ -113,6 +160,7 @@ bool SlotDisplay::Paint() {
         m_w.chart->SetHistory(*m_chart);
         m_chart = nullptr;
     }
+    ShowCapability(live);
     // The chart is drawn in the same pass as the numbers, not one chart tick later.
     m_w.chart->Flush();
     return true;

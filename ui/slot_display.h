@@ -34,6 +34,9 @@ struct SlotWidgets {
     QLineEdit* ipAddress = nullptr;
     QLineEdit* status = nullptr;
     QLabel* noData = nullptr;
+    // Capability, made in code below the statistics and shown only while its option is on.
+    QLineEdit* cp = nullptr;
+    QLineEdit* cpk = nullptr;
     // Summary line on the main window.
     QLabel* mainName = nullptr;
     QLineEdit* mainValue = nullptr;
@@ -72,6 +75,9 @@ class SlotDisplay : public QObject {
     void resetClicked(int slot);
 
   private:
+    void AddCapabilityFields();
+    void ShowCapability(const core::LiveDisplay& live);
+
     core::Station& m_st;
     int m_slot;
     SlotWidgets m_w;

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "config/config_file.h"
+#include "config/station_options.h"
 #include "sensorlink/com_port_map.h"
 #include "ui/accessibility.h"
 #include "ui/popups.h"
@@ -106,12 +107,20 @@ void StationApp::InitAll() {
     m_window->ConnectionTest().InitIpComboBox();
     m_window->Password().InitPasswordPanel(m_window->Menus());
 
+    const std::string optionsFile =
+        ProgramFile(QString::fromLatin1(config::kStationOptionsFile)).toStdString();
+    const config::OptionsLoad options = config::LoadStationOptions(optionsFile);
+    m_station.options = options.options;
+
     const QString startup = ProgramFile(QString::fromLatin1(kStartupFile));
     s.file_name = QDir::toNativeSeparators(startup).toStdString();
     if (QFileInfo(startup).isFile()) {
         config::LoadConfigurationFileFromDisk(s, m_station.config);
     }
     m_window->ShowConfiguration();
+    if (options.damaged) {
+        m_window->Message("ATTENTION!", config::DamagedOptionsText(optionsFile, options.problem));
+    }
 }
 
 int StationApp::Run() {

@@ -172,6 +172,38 @@ TEST_F(RecorderTest, CountedRunPrintsEveryReplyAndExitsWithZero) {
     // The file of the same run holds the same replies (GF is the one column saved).
     EXPECT_EQ(DataColumns(ReadFile(dir.path() + "/_Tank.dat")),
               (std::vector<std::string>{"4.800000\t", "5.200000\t", "5.600000\t"}));
+    // The summary comes after every run; the log only with its option.
+    EXPECT_TRUE(r.err.contains("Summary Slot 3 Tank\treplies 3\tmean 5.2000\t")) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.path() + "/_run.log"));
+}
+
+// GF 5.0, 5.2, 5.4 against 5 ± 0.5. After two values: mean 5.1, s = 0.1414, Cp = 1 / (6 s) = 1.179,
+// Cpk = 0.4 / (3 s) = 0.943; after three: mean 5.2, s = 0.2, Cp = 0.833, Cpk = 0.3 / 0.6 = 0.500.
+TEST_F(RecorderTest, SwitchesAddCapabilityColumnsAndTheRunLog) {
+    SimProcess sim({"--tcp", "0", "--gf", "ramp:5.0:0.2", "--quiet"});
+    ASSERT_TRUE(sim.ok());
+    TcpSlot(3, sim.tcpPort(0), "Tank");
+    cfg.record.values = 3;
+    const Result r = RunRecorder({"--capability", "--run-log", Save()});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << r.out.toStdString();
+    const QStringList expected[] = {{"", ""}, {"1.179", "0.943"}, {"0.833", "0.500"}};
+    for (int i = 0; i < 3; ++i) {
+        const QStringList f = lines[i].split('\t');
+        ASSERT_EQ(f.size(), 11) << lines[i].toStdString();
+        EXPECT_EQ(f[8], "IN");
+        EXPECT_EQ(f.mid(9), expected[i]) << lines[i].toStdString();
+    }
+    EXPECT_TRUE(
+        r.err.contains("Summary Slot 3 Tank\treplies 3\tmean 5.2000\tdeviation 0.2000\tsmallest "
+                       "5.0000\tlargest 5.4000\tout of tolerance 0.00 %\tCp 0.833\tCpk 0.500\n"))
+        << r.err.toStdString();
+    QFile log(dir.path() + "/_run.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    EXPECT_TRUE(text.contains("\tStart\tconfiguration "));
+    EXPECT_TRUE(text.contains("\tSummary\tSlot 3 Tank\treplies 3\t"));
 }
 TEST_F(RecorderTest, FailedOrAbandonedStartExitsWithOne) {
     SimProcess sim({"--tcp", "0", "--silent", "--quiet"});

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 
+#include "recording/capability.h"
 #include "support/array_shift.h"
 #include "tests/recording/station_fixture.h"
 
@@ -222,6 +223,83 @@ TEST(ArrayShift, MovesAndFillsWithZero) {
         support::Shift(a, c.places);
         EXPECT_EQ(a, c.expected) << c.places;
     }
+}
+
+}  // namespace
+}  // namespace vantorel::recording_test
+
+namespace vantorel::recording_test {
+namespace {
+
+// Worked by hand: band 10 ± 0.3 (9.7..10.3), values 10.0, 10.2, 9.9, 10.1. Mean 10.05; squared
+// deviations 0.0025 + 0.0225 + 0.0225 + 0.0025 = 0.05, s = sqrt(0.05 / 3) = 0.1290994.
+// Cp = 0.6 / (6 s) = 0.7745967; Cpk = min(10.3 - 10.05, 10.05 - 9.7) / (3 s) = 0.25 / 0.3872983
+// = 0.6454972.
+TEST_F(LiveEval, CapabilityOfAHandWorkedExample) {
+    st.options.capability = true;
+    Band(10.0, 0.3);
+    const core::LiveDisplay& first = Reply(10.0);
+    EXPECT_TRUE(first.capabilityOn);
+    EXPECT_FALSE(first.capabilityValid);  // one value has no spread
+    Reply(10.2);
+    Reply(9.9);
+    const core::LiveDisplay& d = Reply(10.1);
+    ASSERT_TRUE(d.capabilityValid);
+    EXPECT_NEAR(d.deviation, 0.1290994, 1e-7);
+    EXPECT_NEAR(d.cp, 0.7745967, 1e-7);
+    EXPECT_NEAR(d.cpk, 0.6454972, 1e-7);
+
+    // The band is taken as it is at this reply, like the judgement of the value.
+    Band(10.0, 1.0);
+    const core::LiveDisplay& wide = Reply(10.05);  // the mean stays 10.05
+    EXPECT_NEAR(wide.mean, 10.05, 1e-12);
+    const double dev = std::sqrt((0.05 + 0.0) / 4.0);
+    EXPECT_NEAR(wide.cp, 2.0 / (6.0 * dev), 1e-9);
+    EXPECT_NEAR(wide.cpk, 0.95 / (3.0 * dev), 1e-9);
+
+    // A mean outside the band gives a negative Cpk.
+    s().slot[kSlot] = core::SensorSlot{};
+    Band(10.0, 0.3);
+    Reply(10.5);
+    const core::LiveDisplay& off = Reply(10.7);  // mean 10.6, s = 0.1414214
+    EXPECT_NEAR(off.cpk, (10.3 - 10.6) / (3.0 * std::sqrt(0.02)), 1e-9);
+}
+
+TEST_F(LiveEval, CapabilityBlankWithoutSpreadAndAbsentWhenTheOptionIsOff) {
+    st.options.capability = true;
+    Band(5.0, 0.5);
+    Reply(5.0);
+    const core::LiveDisplay& same = Reply(5.0);
+    EXPECT_TRUE(same.capabilityOn);
+    EXPECT_FALSE(same.capabilityValid);  // s = 0 would divide by zero
+
+    recording::ResetSlot(st, kSlot);
+    EXPECT_TRUE(view.lastLive[kSlot].capabilityOn);
+    EXPECT_FALSE(view.lastLive[kSlot].capabilityValid);
+
+    st.options.capability = false;
+    Reply(4.0);
+    const core::LiveDisplay& off = Reply(6.0);
+    EXPECT_FALSE(off.capabilityOn);
+    EXPECT_FALSE(off.capabilityValid);
+}
+
+TEST(Capability, ColourThresholdsAndInvalidInputs) {
+    struct Case {
+        double index;
+        uint32_t colour;
+    } cases[] = {
+        {2.0, core::kGreen},  {1.33, core::kGreen}, {1.3299, core::kYellow},
+        {1.0, core::kYellow}, {0.9999, core::kRed}, {-0.5, core::kRed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(recording::CapabilityColour(c.index), c.colour);
+    }
+    EXPECT_FALSE(recording::ComputeCapability(1, 5.0, 0.1, 0.5, 4.5, 5.5).valid);
+    EXPECT_FALSE(recording::ComputeCapability(5, 5.0, 0.0, 0.5, 4.5, 5.5).valid);
+    EXPECT_FALSE(recording::ComputeCapability(5, 5.0, std::nan(""), 0.5, 4.5, 5.5).valid);
+    EXPECT_TRUE(recording::ComputeCapability(2, 5.0, 0.1, 0.5, 4.5, 5.5).valid);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTime>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -675,4 +677,324 @@ TEST_F(RunTest, HeaderThatCannotBeCreatedEndsTheStart) {
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     EXPECT_EQ(run.Status().state, core::RunState::Idle);
     EXPECT_TRUE(view.runStatuses.back().startEnabled);
+namespace {
+
+// The log's lines without their time stamps; each line must start with one and end with CR LF.
+std::vector<std::string> LogLines(const std::string& path) {
+    QFile f(QString::fromStdString(path));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path;
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.endsWith("\r\n"));
+    std::vector<std::string> lines;
+    const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\t"));
+    for (const QByteArray& raw : bytes.split('\n')) {
+        if (raw.isEmpty()) {
+            continue;
+        }
+        EXPECT_TRUE(raw.endsWith('\r')) << raw.toStdString();
+        const QString line = QString::fromUtf8(raw.chopped(1));
+        const QRegularExpressionMatch m = stamp.match(line);
+        EXPECT_TRUE(m.hasMatch()) << line.toStdString();
+        lines.push_back(line.mid(m.capturedLength()).toStdString());
+    }
+    return lines;
+}
+
+}  // namespace
+
+// GF values 5.0, 5.6, 6.2, 6.8, 7.4 on slot 1 against 5 ± 1: out from the third value to the end.
+// Mean 6.2, s = sqrt(3.6 / 4) = 0.9487, Cp = 2 / (6 s) = 0.351, Cpk = (6 - 6.2) / (3 s) = -0.070.
+TEST_F(RunTest, RunLogOfAShortRunLineByLine) {
+    SimProcess sim({"--quiet", "--tcp", "0", "--gf", "ramp:5.0:0.6", "--tcp", "0"});
+    ASSERT_TRUE(sim.ok());
+    TcpSlot(1, sim.tcpPort(0), "Ramp");
+    TcpSlot(2, sim.tcpPort(1), "Steady");
+    st.config.record.values = 5;
+    st.s().file_name = "/etc/station/line.cfg";
+    st.options.runLog = true;
+    // Pause after the first reply and Continue 0.2 s later, both well before the third reply.
+    double pausedAt = -1.0;
+    bool continued = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (pausedAt < 0.0 && view.liveCount[1] >= 1) {
+            pausedAt = core::Timer();
+            run.Pause();
+        } else if (pausedAt >= 0.0 && !continued && core::Timer() - pausedAt >= 0.2) {
+            continued = true;
+            run.Continue();
+        }
+    });
+    watch.start(20);
+
+    ASSERT_EQ(Run(), recording::StartOutcome::Ran);
+
+    const std::string base = dir.path().toStdString() + "/";
+    EXPECT_EQ(run.Journal().Path(), base + "_run.log");
+    const std::string tcp1 = "TCP 127.0.0.1:" + std::to_string(sim.tcpPort(0));
+    const std::string tcp2 = "TCP 127.0.0.1:" + std::to_string(sim.tcpPort(1));
+    const std::vector<std::string> expected = {
+        "Start\tconfiguration /etc/station/line.cfg\tcounted interval recording\tinterval 1 s\tvalues 5",
+        "Slot 1 Ramp\tset value 5.0000\ttolerance 1.0000\t" + tcp1 + "\tfile " + base + "_Ramp.dat",
+        "Slot 2 Steady\tset value 5.0000\ttolerance 1.0000\t" + tcp2 + "\tfile " + base + "_Steady.dat",
+        "Pause",
+        "Continue",
+        "Slot 1 Ramp\tout of tolerance\t6.2000\tband 4.0000 .. 6.0000",
+        "Slot 1 Ramp\tout of tolerance until Stop\tafter 3 values\textreme 7.4000",
+        "Stop",
+        "Summary\tSlot 1 Ramp\treplies 5\tmean 6.2000\tdeviation 0.9487\tsmallest 5.0000\tlargest 7.4000"
+        "\tout of tolerance 60.00 %\tCp 0.351\tCpk -0.070",
+        "Summary\tSlot 2 Steady\treplies 5\tmean 5.0000\tdeviation 0.0000\tsmallest 5.0000\tlargest 5.0000"
+        "\tout of tolerance 0.00 %\tCp -\tCpk -",
+    };
+    EXPECT_EQ(LogLines(run.Journal().Path()), expected);
+    ASSERT_EQ(run.Journal().Summary().size(), 2u);
+    EXPECT_EQ("Summary\t" + run.Journal().Summary()[0], expected[8]);
+}
+
+TEST_F(RunTest, EpisodesDisconnectsAndNoLogWhenTheOptionIsOff) {
+    // A sensor that goes out of tolerance and back, and one whose connection closes after two data
+    // replies (the identification and two replies make three frames).
+    SimProcess sim({"--quiet", "--tcp", "0", "--gf", "ramp:5.5:0.4", "--tcp", "0", "--close-after", "3"});
+    ASSERT_TRUE(sim.ok());
+    TcpSlot(1, sim.tcpPort(0), "Rising");
+    TcpSlot(2, sim.tcpPort(1), "Closing");
+    st.config.sensor[1].setValue = 6.0;  // band 5.0 .. 7.0 around the values 5.5 5.9 6.3 6.7 7.1
+    st.config.sensor[1].tolerance = 1.0;
+    st.config.record.values = 5;
+    st.options.runLog = true;
+    ASSERT_EQ(Run(), recording::StartOutcome::Ran) << ::testing::PrintToString(view.statusLog);
+    std::vector<std::string> lines = LogLines(run.Journal().Path());
+    const auto has = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    // The close comes with the second reply: the slot leaves at the disconnect, or at the read of
+    // a cycle whose reply the close cut short.
+    EXPECT_TRUE(has("Slot 2 Closing\tdisconnected, leaves the run") ||
+                has("Slot 2 Closing\tno reply, leaves the run"))
+        << ::testing::PrintToString(lines);
+    EXPECT_TRUE(has("Slot 1 Rising\tout of tolerance\t7.1000\tband 5.0000 .. 7.0000"));
+    // The second reply and the close come together; the close may be handled before the read.
+    EXPECT_GE(run.Journal().Tally(2).replies, 1u);
+    EXPECT_LE(run.Journal().Tally(2).replies, 2u);
+
+    // The option off: no log, but the summary is still there for the recorder.
+    const std::string path = run.Journal().Path();
+    QFile::remove(QString::fromStdString(path));
+    st.options.runLog = false;
+    st.config.sensor[2].enable = 0;
+    st.config.record.values = 1;
+    st.config.output.saveData = 0;  // no question about the existing files
+    ASSERT_EQ(Run(), recording::StartOutcome::Ran);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
+    ASSERT_EQ(run.Journal().Summary().size(), 1u);
+    EXPECT_EQ(run.Journal().Summary()[0].rfind("Slot 1 Rising\treplies 1\tmean ", 0), 0u);
+}
+
+namespace {
+
+// Notes, for each "reconnected" status of slot 1, how many of its replies had been shown by then.
+class ReconnectView : public SequenceView {
+  public:
+    using SequenceView::SequenceView;
+    void ShowSlotStatus(int slot, const std::string& text) override {
+        SequenceView::ShowSlotStatus(slot, text);
+        if (slot == 1 && text == "reconnected") {
+            repliesAtReconnect.push_back(liveCount[1]);
+        }
+        if (slot == 1 && text.rfind("reconnecting (", 0) == 0) {
+            ++reconnectingShown;
+        }
+    }
+    std::vector<int> repliesAtReconnect;
+    int reconnectingShown = 0;
+};
+
+class ReconnectTest : public RunTest {
+  protected:
+    ReconnectView rview{st};
+    void SetUp() override {
+        RunTest::SetUp();
+        st.view = &rview;
+    }
+};
+
+int Count(const std::vector<std::string>& lines, const std::string& line) {
+    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+}
+
+}  // namespace
+
+// A sensor that closes its connection after every 20 frames (2 s at 10 frames a second) during a
+// 10-s triggered run; the other sensor sends on undisturbed.
+TEST_F(ReconnectTest, TriggeredRunTakesFramesFromEveryConnectionAndLogsEachDrop) {
+    SimProcess sim({"--quiet", "--rate", "10", "--channels", "count", "--tcp", "0", "--close-after", "20",
+                    "--tcp", "0"});
+    ASSERT_TRUE(sim.ok());
+    TcpSlot(1, sim.tcpPort(0), "Dropping");
+    TcpSlot(2, sim.tcpPort(1), "Steady");
+    st.config.record.mode = 2;
+    st.options.reconnect = true;
+    st.options.runLog = true;
+    // The windows never wait on a reconnect: the event loop keeps turning at least every 100 ms.
+    double longestGap = 0.0;
+    double last = core::Timer();
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, core::Timer() - last);
+        last = core::Timer();
+        // Stop some replies after the fourth reconnect, well before the fifth drop (about 10 s in:
+        // connections of 2 s, half a second between them).
+        if (rview.repliesAtReconnect.size() == 4 &&
+            rview.liveCount[1] >= rview.repliesAtReconnect.back() + 5) {
+            run.Stop();
+        }
+    });
+    tick.start(20);
+    // Only if the sensor never comes back; owned by the test, so it cannot outlive it.
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [&] { run.Stop(); });
+    safety.start(30000);
+
+    ASSERT_EQ(Run(), recording::StartOutcome::Ran);
+
+    const std::vector<std::string> lines = LogLines(run.Journal().Path());
+    const int drops = Count(lines, "Slot 1 Dropping\tdisconnected");
+    EXPECT_EQ(drops, 4) << ::testing::PrintToString(lines);
+    ASSERT_EQ(static_cast<int>(rview.repliesAtReconnect.size()), drops);
+    EXPECT_EQ(Count(lines, "Slot 1 Dropping\treconnected after 1 attempt(s)"), drops);
+    EXPECT_EQ(Count(lines, "Slot 1 Dropping\treconnecting (1)"), drops);
+    // "reconnecting (1)" once per drop; every first attempt succeeded.
+    EXPECT_EQ(rview.reconnectingShown, drops);
+    // Frames from every connection: replies before the first drop, between each reconnect and
+    // the next, and after the last one.
+    EXPECT_GT(rview.repliesAtReconnect.front(), 5);
+    for (std::size_t i = 1; i < rview.repliesAtReconnect.size(); ++i) {
+        EXPECT_GT(rview.repliesAtReconnect[i], rview.repliesAtReconnect[i - 1] + 5);
+    }
+    EXPECT_GT(rview.liveCount[1], rview.repliesAtReconnect.back());
+    // Every reply shown is in the file, and none of slot 1's frames is shown twice.
+    EXPECT_EQ(DataLines(File("Dropping")), rview.liveCount[1]);
+    for (std::size_t i = 1; i < rview.sequence[1].size(); ++i) {
+        EXPECT_GT(rview.sequence[1][i], rview.sequence[1][i - 1]);
+    }
+    // The other slot recorded in full: consecutive sequence numbers from 0, about 10 s of them.
+    EXPECT_GE(rview.liveCount[2], 90);
+    for (std::size_t i = 0; i < rview.sequence[2].size(); ++i) {
+        ASSERT_EQ(rview.sequence[2][i], static_cast<int>(i));
+    }
+    EXPECT_EQ(DataLines(File("Steady")), rview.liveCount[2]);
+    EXPECT_EQ(st.s().slot[1].enableSensor, 1);
+    EXPECT_LT(longestGap, 0.5);
+}
+
+TEST_F(ReconnectTest, WithoutTheOptionTheSlotLeavesTheRun) {
+    SimProcess sim({"--quiet", "--rate", "10", "--tcp", "0", "--close-after", "20", "--tcp", "0"});
+    ASSERT_TRUE(sim.ok());
+    TcpSlot(1, sim.tcpPort(0), "Dropping");
+    TcpSlot(2, sim.tcpPort(1), "Steady");
+    st.config.record.mode = 2;
+    st.options.runLog = true;
+    QTimer::singleShot(4000, [&] { run.Stop(); });
+
+    ASSERT_EQ(Run(), recording::StartOutcome::Ran);
+
+    EXPECT_EQ(rview.lastStatus[1], "Sensor is Disconnected.");
+    EXPECT_EQ(st.s().slot[1].enableSensor, 0);
+    EXPECT_TRUE(rview.repliesAtReconnect.empty());
+    EXPECT_EQ(rview.reconnectingShown, 0);
+    EXPECT_LE(rview.liveCount[1], 19);
+    EXPECT_GE(rview.liveCount[2], 30);
+    const std::vector<std::string> lines = LogLines(run.Journal().Path());
+    EXPECT_EQ(Count(lines, "Slot 1 Dropping\tdisconnected, leaves the run"), 1);
+}
+
+// A sensor that is gone for good: the pause before each attempt doubles (0.5, 1, 2, 4 s), the status
+// counts the attempts, and at Stop the slot leaves the run.
+TEST_F(ReconnectTest, PauseDoublesWhileTheSensorStaysAway) {
+    auto sim = std::make_unique<SimProcess>(QStringList{"--quiet", "--rate", "10", "--tcp", "0"});
+    ASSERT_TRUE(sim->ok());
+    TcpSlot(1, sim->tcpPort(0), "Gone");
+    st.config.record.mode = 2;
+    st.options.reconnect = true;
+    st.options.runLog = true;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (rview.liveCount[1] > 3 && sim) {
+            sim.reset();  // the sensor is gone: nothing listens on its port any more
+            QTimer::singleShot(9000, [&] { run.Stop(); });
+        }
+    });
+    watch.start(20);
+
+    ASSERT_EQ(Run(), recording::StartOutcome::Ran);
+
+    // Seconds of the day of each log line that starts with `event`.
+    QFile f(QString::fromStdString(run.Journal().Path()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    std::vector<double> drop;
+    std::vector<double> attempts;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() < 3) {
+            continue;
+        }
+        const QTime time =
+            QTime::fromString(QString::fromLatin1(fields[0].mid(11)), QStringLiteral("HH:mm:ss.zzz"));
+        const double at = time.msecsSinceStartOfDay() / 1000.0;
+        if (fields[2].startsWith("disconnected")) {
+            drop.push_back(at);
+        } else if (fields[2].startsWith("reconnecting (")) {
+            attempts.push_back(at);
+        }
+    }
+    ASSERT_EQ(drop.size(), 1u);
+    ASSERT_EQ(attempts.size(), 4u);  // at 0.5, 1.5, 3.5 and 7.5 s; the fifth would be at 15.5 s
+    const double expectedPause[] = {0.5, 1.0, 2.0, 4.0};
+    double previous = drop[0];
+    for (std::size_t i = 0; i < attempts.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(attempts[i] - previous, expectedPause[i], 0.3);
+        previous = attempts[i];
+    }
+    // "reconnecting (1)" at the drop, then (2) to (5) as attempts 1 to 4 failed.
+    std::vector<std::string> shown;
+    for (const auto& [slot, text] : rview.statusLog) {
+        if (slot == 1 && text.rfind("reconnecting", 0) == 0) {
+            shown.push_back(text);
+        }
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"reconnecting (1)", "reconnecting (2)", "reconnecting (3)",
+                                               "reconnecting (4)", "reconnecting (5)"}));
+    EXPECT_EQ(rview.lastStatus[1], "Sensor is Disconnected.");
+    EXPECT_EQ(st.s().slot[1].enableSensor, 0);
+    EXPECT_FALSE(st.s().link[1].reconnecting);
+}
+
+// Interval recording: a sensor that closes after every third reply is polled again from the cycle
+// after its reconnect; the cycles it misses while away do not drop it.
+TEST_F(ReconnectTest, IntervalRunPollsTheSensorAgainAfterItsReconnect) {
+    SimProcess sim({"--quiet", "--channels", "count", "--tcp", "0", "--close-after", "4", "--tcp", "0"});
+    ASSERT_TRUE(sim.ok());
+    TcpSlot(1, sim.tcpPort(0), "Dropping");
+    TcpSlot(2, sim.tcpPort(1), "Steady");
+    st.config.record.values = 8;
+    st.options.reconnect = true;
+    st.options.runLog = true;
+
+    ASSERT_EQ(Run(), recording::StartOutcome::Ran);
+
+    const std::vector<std::string> lines = LogLines(run.Journal().Path());
+    EXPECT_GE(Count(lines, "Slot 1 Dropping\tdisconnected"), 1) << ::testing::PrintToString(lines);
+    EXPECT_EQ(Count(lines, "Slot 1 Dropping\tno reply, leaves the run"), 0);
+    EXPECT_EQ(st.s().slot[1].enableSensor, 1);
+    // All three replies of the first connection (the third came just before the close), and
+    // replies again after the reconnect.
+    ASSERT_FALSE(rview.repliesAtReconnect.empty());
+    ASSERT_GT(rview.liveCount[1], 3);
+    EXPECT_EQ(std::vector<int>(rview.sequence[1].begin(), rview.sequence[1].begin() + 3),
+              (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(rview.liveCount[2], 8);
+    EXPECT_EQ(rview.sequence[2], (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
 }

@@ -1,0 +1,166 @@
+#include "recording/reconnect.h"
+
+#include <algorithm>
+#include <string>
+
+#include "recording/run_journal.h"
+#include "sensorlink/tcp_clients.h"
+#include "sensorlink/tcp_link.h"
+
+namespace vantorel::recording {
+
+namespace {
+
+constexpr uint16_t kTcp = 1;
+constexpr uint16_t kTriggeredMode = 2;
+
+void Note(core::Station& st, int slot, const std::string& text) {
+    if (st.journal) {
+        st.journal->SlotEvent(st, slot, text);
+    }
+}
+
+}  // namespace
+
+Reconnector::Reconnector(core::Station& st) : m_st(st) {
+    for (int n = 1; n <= core::kSlotCount; ++n) {
+        auto& timer = m_slots[n].timer;
+        timer = std::make_unique<QTimer>();
+        timer->setSingleShot(true);
+        connect(timer.get(), &QTimer::timeout, this, [this, n] { Attempt(n); });
+    }
+}
+
+Reconnector::~Reconnector() {
+    End();
+}
+
+void Reconnector::Begin() {
+    if (!m_st.options.reconnect) {
+        return;
+    }
+    m_active = true;
+    m_st.slotLost = [this](int slot) { return Lost(slot); };
+}
+
+void Reconnector::End() {
+    if (!m_active) {
+        return;
+    }
+    m_active = false;
+    m_st.slotLost = nullptr;
+    core::SharedState& s = m_st.s();
+    for (int n = 1; n <= core::kSlotCount; ++n) {
+        SlotState& state = m_slots[n];
+        state.timer->stop();
+        if (state.connectId >= 0) {
+            m_st.tcp.CancelConnect(state.connectId);
+            state.connectId = -1;
+        }
+        core::LinkState& link = s.link[n];
+        if (link.reconnecting && link.tcpcon == 0) {
+            // Still away when the run ends: it leaves the run as a slot without reconnect would.
+            s.slot[n].enableSensor = 0;
+            m_st.ui().ShowSlotStatus(n, "Sensor is Disconnected.");
+            Note(m_st, n, "still disconnected at the end of the run");
+        }
+        link.reconnecting = false;
+        state.attempt = 0;
+        state.pause = kFirstReconnectPause;
+    }
+}
+
+bool Reconnector::Lost(int slot) {
+    core::SharedState& s = m_st.s();
+    if (!m_active || !core::IsSlot(slot) || s.slot[slot].comProtocolSens != kTcp ||
+        s.slot[slot].enableSensor != 1) {
+        return false;
+    }
+    core::LinkState& link = s.link[slot];
+    const int partial = core::kFrameBytes - std::clamp(link.bytesToRead, 0, core::kFrameBytes);
+    if (partial > 0 && partial < core::kFrameBytes) {
+        Note(m_st, slot, "partial frame of " + std::to_string(partial) + " bytes lost");
+    }
+    link.tcpcon = 0;
+    link.reconnecting = true;
+    // A complete reply that came before the close is still read; a partial one is dropped.
+    if (link.bytesToRead != 0) {
+        link.bytesToRead = core::kFrameBytes;
+    }
+    SlotState& state = m_slots[slot];
+    state.attempt = 0;
+    state.pause = kFirstReconnectPause;
+    Note(m_st, slot, "disconnected");
+    m_st.ui().ShowSlotStatus(slot, "reconnecting (1)");
+    state.timer->start(static_cast<int>(state.pause * 1000));
+    return true;
+}
+
+void Reconnector::Attempt(int slot) {
+    if (!m_active) {
+        return;
+    }
+    core::SharedState& s = m_st.s();
+    SlotState& state = m_slots[slot];
+    // The status already names this attempt: it was shown when the one before failed.
+    ++state.attempt;
+    Note(m_st, slot, "reconnecting (" + std::to_string(state.attempt) + ")");
+    const core::SensorSlot& sl = s.slot[slot];
+    core::Station& st = m_st;
+    const int id = m_st.tcp.ConnectAsync(
+        sl.portNumSens, sl.ipBufSens,
+        [&st, slot](int h, int event, int error) {
+            return sensorlink::ClientTCPCB(st, slot, h, event, error);
+        },
+        sensorlink::kConnectTimeoutMs,
+        [this, slot](int result, int handle) {
+            m_slots[slot].connectId = -1;
+            if (result < 0) {
+                Failed(slot, result);
+            } else {
+                Connected(slot, handle);
+            }
+        });
+    if (id < 0) {
+        Failed(slot, id);
+        return;
+    }
+    state.connectId = id;
+}
+
+void Reconnector::Failed(int slot, int code) {
+    SlotState& state = m_slots[slot];
+    Note(m_st, slot, std::string("reconnect failed: ") + sensorlink::TcpErrorText(code));
+    state.pause = std::min(state.pause * 2.0, kLongestReconnectPause);
+    m_st.ui().ShowSlotStatus(slot, "reconnecting (" + std::to_string(state.attempt + 1) + ")");
+    state.timer->start(static_cast<int>(state.pause * 1000));
+}
+
+void Reconnector::Connected(int slot, int handle) {
+    core::SharedState& s = m_st.s();
+    core::LinkState& link = s.link[slot];
+    SlotState& state = m_slots[slot];
+    link.tcp_hconversation = handle;
+    link.tcpcon = 1;
+    if (link.bytesToRead != 0) {
+        link.bytesToRead = core::kFrameBytes;
+    }
+    m_st.tcp.SetTCPDisconnectMode(handle, 0);
+    Note(m_st, slot, "reconnected after " + std::to_string(state.attempt) + " attempt(s)");
+    m_st.ui().ShowSlotStatus(slot, "reconnected");
+    state.attempt = 0;
+    state.pause = kFirstReconnectPause;
+    if (s.recordMode == kTriggeredMode) {
+        // The sensor forgot the start command with its connection; the frame buffer holds it.
+        link.reconnecting = false;
+        const int written = m_st.tcp.ClientTCPWrite(handle, s.szWriteBuf.data(), 2 * s.anzframe,
+                                                    sensorlink::kRequestWriteTimeoutMs);
+        if (written < 0) {
+            Note(m_st, slot, std::string("start command not sent: ") + sensorlink::TcpErrorText(written));
+        }
+    }
+    // Interval recording: the slot stays marked until the next cycle sends it its request, so
+    // that the cycle under way does not count the reply it never asked for as missing.
+}
+
+}  // namespace vantorel::recording

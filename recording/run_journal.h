@@ -1,0 +1,88 @@
+// What happened in a run, slot by slot: every reply is tallied over the whole run (count, mean,
+// deviation, smallest, largest, replies out of tolerance), out-of-tolerance episodes are followed
+// with their extreme value, and link and file events are noted. With the run log on, all of it goes
+// as it happens into "<output base>_run.log" beside the output files, and a summary per slot at the
+// end; the recorder prints the same summary on stderr after every run.
+//
+// Lines are appended with one write each (complete on return, so a crash of the program loses
+// nothing) and the file is synced once a second, so a power cut loses at most the last second.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/station.h"
+
+namespace vantorel::recording {
+
+// One slot's tally over the whole run.
+struct RunTally {
+    uint64_t replies = 0;
+    uint64_t outOfTolerance = 0;  // replies judged out of the band they met
+    double mean = 0.0;
+    double m2 = 0.0;  // sum of squared differences from the mean (Welford)
+    double smallest = 0.0;
+    double largest = 0.0;
+    // The episode under way: replies out of tolerance one after the other.
+    bool inEpisode = false;
+    uint64_t episodeReplies = 0;
+    double episodeExtreme = 0.0;  // the value furthest from the set value
+    // Writes to the output file failing one after the other.
+    uint64_t failedWrites = 0;
+
+    [[nodiscard]] double Deviation() const;  // sample standard deviation; 0 below two replies
+};
+
+class RunJournal : public QObject {
+    Q_OBJECT
+  public:
+    RunJournal();
+    ~RunJournal() override;
+
+    // A run has started (its output files are named): the tallies start again and, with the run
+    // log on, the log is created with the run's settings. False when the log cannot be created
+    // (the run goes on without it; the reason is in Problem()).
+    bool Begin(core::Station& st);
+    // The run has ended: open episodes are closed, the summary goes into the log, the log is
+    // synced and closed.
+    void End(core::Station& st);
+
+    // One reply of `slot`, judged against the band it met.
+    void Reply(core::Station& st, int slot, double value, double setValue, double lower, double upper);
+    // The result of appending a data line to the slot's output file.
+    void WriteResult(core::Station& st, int slot, bool written);
+    // Any other event of a slot ("disconnected", "reconnecting (2)", "no reply", ...).
+    void SlotEvent(core::Station& st, int slot, const std::string& text);
+    // An event of the whole run ("Pause", "Continue").
+    void RunEvent(const std::string& text);
+
+    // The summary of the last run, one line per slot that took part in it.
+    [[nodiscard]] std::vector<std::string> Summary() const { return m_summary; }
+    [[nodiscard]] const RunTally& Tally(int slot) const { return m_tally[slot]; }
+    [[nodiscard]] const std::string& Path() const { return m_path; }
+    [[nodiscard]] const std::string& Problem() const { return m_problem; }
+
+    // The log's file name for an output base path (as the output files' names start).
+    [[nodiscard]] static std::string LogPathFor(const std::string& base);
+
+  private:
+    void Line(const std::string& text);
+    void Sync();
+    [[nodiscard]] std::string SlotPrefix(core::Station& st, int slot) const;
+    void CloseEpisode(core::Station& st, int slot, bool atStop);
+
+    std::array<RunTally, core::kSlotCount + 1> m_tally{};
+    std::array<bool, core::kSlotCount + 1> m_inRun{};
+    std::vector<std::string> m_summary;
+    std::string m_path;
+    std::string m_problem;
+    int m_fd = -1;
+    bool m_dirty = false;
+    QTimer m_syncTimer;
+};
+
+}  // namespace vantorel::recording

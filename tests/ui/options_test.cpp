@@ -1,0 +1,149 @@
+// The Options panel on the real windows: reached from the Configure menu, check boxes toggled and
+// saved with the keyboard into "Station.cfg", a damaged file reported once at start, and the item
+// dimmed with the Configure menu under the password lock.
+#include <QAction>
+#include <QCheckBox>
+#include <QMenu>
+#include <QPushButton>
+
+#include "access/password_file.h"
+#include "config/station_options.h"
+#include "tests/config/file_helpers.h"
+#include "tests/ui/ui_fixture.h"
+#include "ui/menu_bar.h"
+#include "ui/options_panel.h"
+
+namespace vantorel::testing {
+namespace {
+
+class GuiOptionsTest : public StationFixture {
+  protected:
+    [[nodiscard]] std::string OptionsPath() const { return (Dir() + "/Station.cfg").toStdString(); }
+    // Space on the focused control, as the operator toggles a check box or presses a button.
+    static void Press(QWidget* control) {
+        control->setFocus();
+        ASSERT_TRUE(WaitFor([&] { return control->hasFocus(); }, 2.0));
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(QApplication::focusWidget(), &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(QApplication::focusWidget(), &release);
+    }
+};
+
+TEST_F(GuiOptionsTest, OptionsChosenAndSavedFromTheConfigureMenu) {
+    ModalAnswerer answerer;
+    Load();
+    EXPECT_FALSE(St().options.reconnect || St().options.runLog || St().options.capability);
+
+    QAction* item = W().Menus().Item(ui::kItemOptions);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->parent(), W().Menus().Menu(ui::kMenuConfigure)->menu());
+    item->trigger();
+    ui::OptionsPanel& panel = W().Options();
+    ASSERT_TRUE(ui::IsPopupInstalled(panel.Panel()));
+    EXPECT_FALSE(panel.reconnect->isChecked() || panel.runLog->isChecked() || panel.capability->isChecked());
+
+    Press(panel.reconnect);
+    Press(panel.capability);
+    Press(panel.save);
+    EXPECT_FALSE(ui::IsPopupInstalled(panel.Panel()));
+    EXPECT_TRUE(St().options.reconnect);
+    EXPECT_FALSE(St().options.runLog);
+    EXPECT_TRUE(St().options.capability);
+    const config::OptionsLoad saved = config::LoadStationOptions(OptionsPath());
+    EXPECT_TRUE(saved.options.reconnect && !saved.options.runLog && saved.options.capability);
+
+    // A restart reads them back; toggling without Save changes nothing.
+    m_app.reset();
+    Load();
+    EXPECT_TRUE(St().options.reconnect && St().options.capability);
+    W().OnMenu(ui::kMenuConfigure, ui::kItemOptions);
+    EXPECT_TRUE(W().Options().reconnect->isChecked());
+    Press(W().Options().runLog);
+    ui::ClosePopup(W().Options().Panel());
+    EXPECT_FALSE(St().options.runLog);
+    EXPECT_FALSE(config::LoadStationOptions(OptionsPath()).options.runLog);
+    EXPECT_TRUE(answerer.seen.empty());
+}
+
+TEST_F(GuiOptionsTest, DamagedFileIsReportedOnceAndTurnsEverythingOff) {
+    WriteBytes(OptionsPath(), "[Reconnect]\r\nEnabled = 1\r\n[Run Log]\r\nEnabled = maybe\r\n");
+    ModalAnswerer answerer;
+    Load();
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(answerer.seen[0].title, "ATTENTION!");
+    EXPECT_EQ(answerer.seen[0].text,
+              config::DamagedOptionsText(OptionsPath(), "[Run Log] Enabled is neither 0 nor 1"));
+    EXPECT_FALSE(St().options.reconnect || St().options.runLog || St().options.capability);
+}
+
+TEST_F(GuiOptionsTest, FailedSaveSaysWhyAndChangesNothing) {
+    // A directory where the file should be: it cannot be read at start nor replaced by a save.
+    ASSERT_TRUE(QDir(Dir()).mkdir(QStringLiteral("Station.cfg")));
+    ModalAnswerer answerer;
+    Load();
+    ASSERT_EQ(answerer.seen.size(), 1u);  // the damaged file, once
+    W().OnMenu(ui::kMenuConfigure, ui::kItemOptions);
+    Press(W().Options().capability);
+    Press(W().Options().save);
+    ASSERT_EQ(answerer.seen.size(), 2u);
+    EXPECT_EQ(answerer.seen[1].title, "ATTENTION!");
+    EXPECT_EQ(answerer.seen[1].text.rfind("The options could not be saved to\n" + OptionsPath() + ":\n", 0),
+              0u)
+        << answerer.seen[1].text;
+    EXPECT_TRUE(ui::IsPopupInstalled(W().Options().Panel()));
+    EXPECT_FALSE(St().options.capability);
+}
+
+TEST_F(GuiOptionsTest, OptionsItemIsDimmedWithTheConfigureMenuUnderTheLock) {
+    WriteBytes((Dir() + "/" + access::kPasswordFileName).toStdString(),
+               access::PasswordFileText("Night Shift", "ON", 5));
+    ModalAnswerer answerer;
+    Load();
+    EXPECT_TRUE(ui::IsMenuDimmed(W().Menus().Menu(ui::kMenuConfigure)));
+    // The menu is dimmed as a whole: its items, Options among them, cannot be reached.
+    EXPECT_FALSE(W().Menus().Menu(ui::kMenuConfigure)->isEnabled());
+}
+
+TEST_F(GuiOptionsTest, CapabilityFieldsShowOnlyWithTheOptionInTheirColours) {
+    ModalAnswerer answerer;
+    Load();
+    const ui::SlotWidgets& w = W().Slot(2).W();
+    ASSERT_NE(w.cp, nullptr);
+    ASSERT_NE(w.cpk, nullptr);
+    EXPECT_FALSE(ui::IsVisible(w.cp));
+    EXPECT_FALSE(ui::IsVisible(w.cpk));
+
+    core::LiveDisplay d;
+    d.capabilityOn = true;
+    d.capabilityValid = true;
+    struct Case {
+        double cp, cpk;
+        const char* cpText;
+        uint32_t cpColour, cpkColour;
+    } cases[] = {
+        {1.33, 1.3299, "1.33", core::kGreen, core::kYellow},
+        {1.0, 0.99, "1.00", core::kYellow, core::kRed},
+    };
+    for (const Case& c : cases) {
+        d.cp = c.cp;
+        d.cpk = c.cpk;
+        W().ShowLive(2, d);
+        EXPECT_TRUE(ui::IsVisible(w.cp));
+        EXPECT_EQ(w.cp->text().toStdString(), c.cpText);
+        EXPECT_EQ(ui::TextBackground(w.cp), c.cpColour);
+        EXPECT_EQ(ui::TextBackground(w.cpk), c.cpkColour);
+    }
+    // Not defined yet: blank.
+    d.capabilityValid = false;
+    W().ShowLive(2, d);
+    EXPECT_TRUE(w.cp->text().isEmpty());
+    EXPECT_TRUE(w.cpk->text().isEmpty());
+    // The option off: the fields (and their captions) are hidden again.
+    W().ShowLive(2, core::LiveDisplay{});
+    EXPECT_FALSE(ui::IsVisible(w.cp));
+    EXPECT_FALSE(ui::IsVisible(w.cpk));
+}
+
+}  // namespace
+}  // namespace vantorel::testing
