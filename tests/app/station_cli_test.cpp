@@ -65,8 +65,10 @@ TEST_F(StationCliTest, HelpVersionAndUnknownArguments) {
         EXPECT_TRUE(r.err.contains(c.err)) << r.err.toStdString();
     }
     const QString version = RunStation(station, {"--version"}, false).out;
-    EXPECT_TRUE(
-        QRegularExpression(QStringLiteral("^vantorel \\d+\\.\\d+\\.\\d+\n$")).match(version).hasMatch())
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^vantorel \\d+\\.\\d+\\.\\d+\n.*GPL-3\\.0-or-later"),
+                                   QRegularExpression::DotMatchesEverythingOption)
+                    .match(version)
+                    .hasMatch())
         << version.toStdString();
 }
 
