@@ -14,6 +14,8 @@
 #include <unistd.h>
 #endif
 
+#include "support/file_sync.h"
+
 namespace vantorel::access {
 
 namespace {
@@ -51,27 +53,6 @@ int ForEachLine(std::string_view bytes, Take take) {
 
 std::string Reason(int error) {
     return std::error_code(error, std::generic_category()).message();
-}
-
-int SyncFile(std::FILE* file) {
-#ifdef _WIN32
-    return _commit(_fileno(file));
-#else
-    return ::fsync(::fileno(file));
-#endif
-}
-
-// Makes the rename durable; a file system that cannot sync a directory is no failure.
-void SyncDirectory(const std::filesystem::path& directory) {
-#ifndef _WIN32
-    const int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-#else
-    (void)directory;
-#endif
 }
 
 // "pwprt$$N.TMP" (N = 0..999, the first free name) beside the target, created exclusively.
@@ -183,9 +164,11 @@ std::string WritePasswordFile(const std::string& path, std::string_view bytes) {
         // The replacement keeps the former file's permissions.
         std::filesystem::permissions(temporary, std::filesystem::status(target, ec).permissions(), ec);
     }
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0 ||
-        SyncFile(file) != 0) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
         return failed("the file cannot be written (" + Reason(errno) + ")");
+    }
+    if (const int error = support::SyncFile(file); error != 0) {
+        return failed("the file cannot be written (" + Reason(error) + ")");
     }
     const int closed = std::fclose(file);
     file = nullptr;
@@ -196,7 +179,8 @@ std::string WritePasswordFile(const std::string& path, std::string_view bytes) {
     if (ec) {
         return failed("the new file cannot take the place of the former one (" + ec.message() + ")");
     }
-    SyncDirectory(directory);
+    // The new file is in place; a directory that cannot be synced does not undo that.
+    (void)support::SyncDirectory(directory);
     return {};
 }
 

@@ -18,6 +18,8 @@
 #include <unistd.h>
 #endif
 
+#include "support/file_sync.h"
+
 namespace vantorel::ini {
 
 namespace {
@@ -151,33 +153,6 @@ int ErrnoToCode(int error) {
         default:
             return kIoError;
     }
-}
-
-int SyncFile(std::FILE* file) {
-#ifdef _WIN32
-    return _commit(_fileno(file));
-#else
-    return ::fsync(::fileno(file));
-#endif
-}
-
-// Makes the rename itself durable. Some file systems cannot sync a directory; that is no failure.
-int SyncDirectory(const std::filesystem::path& directory) {
-#ifdef _WIN32
-    (void)directory;
-    return kSuccess;
-#else
-    const int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return kSuccess;
-    }
-    int result = kSuccess;
-    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP) {
-        result = ErrnoToCode(errno);
-    }
-    ::close(fd);
-    return result;
-#endif
 }
 
 // May the target be written? An existing regular file must open for update; a missing one must be
@@ -658,8 +633,8 @@ int IniStore::WriteToFile(const std::string& path) const {
     if (!written) {
         return failed(ErrnoToCode(writeError));
     }
-    if (std::fflush(file) != 0 || SyncFile(file) != 0) {
-        return failed(ErrnoToCode(errno));
+    if (const int error = support::SyncFile(file); error != 0) {
+        return failed(ErrnoToCode(error));
     }
     const int closeResult = std::fclose(file);
     file = nullptr;
@@ -673,7 +648,8 @@ int IniStore::WriteToFile(const std::string& path) const {
         const int code = ErrnoToCode(ec.value());
         return failed(code);
     }
-    return SyncDirectory(directory);
+    const int synced = support::SyncDirectory(directory);
+    return synced == 0 ? kSuccess : ErrnoToCode(synced);
 }
 
 // --- Putting and getting ---
