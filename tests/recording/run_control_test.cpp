@@ -677,6 +677,8 @@ TEST_F(RunTest, HeaderThatCannotBeCreatedEndsTheStart) {
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     EXPECT_EQ(run.Status().state, core::RunState::Idle);
     EXPECT_TRUE(view.runStatuses.back().startEnabled);
+}
+
 namespace {
 
 // The log's lines without their time stamps; each line must start with one and end with CR LF.
