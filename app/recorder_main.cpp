@@ -14,6 +14,7 @@
 #include "config/config_file.h"
 #include "config/display_copy.h"
 #include "core/station.h"
+#include "publish/publishing_setup.h"
 #include "recording/run_control.h"
 #include "sensorlink/com_port_map.h"
 
@@ -39,6 +40,12 @@ const char* const kUsage =
     "  --proceed           go on without a sensor that does not answer (default: abandon the run)\n"
     "  --overwrite         replace existing output files (default: abandon the run)\n"
     "  --output-base PATH  the chosen file when the output file is named manually\n"
+    "\n"
+    "Publishing to an MQTT broker (off unless Publish.cfg in the program directory or --mqtt-url\n"
+    "turns it on; user and password also from VANTOREL_MQTT_USER and VANTOREL_MQTT_PASSWORD):\n"
+    "  --mqtt-url URL      mqtt://host:port or mqtts://host:port\n"
+    "  --mqtt-topic PREFIX topic prefix (default vantorel/<station name>)\n"
+    "  --station-name NAME station name (default the host name)\n"
     "  --help              this text\n"
     "\n"
     "SIGINT and SIGTERM stop the run as the Stop item does. Exit status: 0 a run took place and\n"
@@ -63,6 +70,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     app::RecorderAnswers answers;
     std::string configPath;
+    publish::PublishOptions publishOptions;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -91,6 +99,22 @@ int main(int argc, char** argv) {
             }
             answers.params[n] = value.mid(eq + 1).toStdString();
             answers.paramGiven[n] = true;
+        } else if (a == "--mqtt-url" || a == "--mqtt-topic" || a == "--station-name") {
+            if (i + 1 >= args.size()) {
+                return Usage(qPrintable(a + " needs a value"));
+            }
+            const std::string value = args[++i].toStdString();
+            std::string urlError;
+            if (a == "--mqtt-url" && !publish::ParseBrokerUrl(value, &urlError)) {
+                return Usage(urlError.c_str());
+            }
+            if (a == "--mqtt-url") {
+                publishOptions.url = value;
+            } else if (a == "--mqtt-topic") {
+                publishOptions.topicPrefix = value;
+            } else {
+                publishOptions.stationName = value;
+            }
         } else if (a.startsWith("-")) {
             return Usage(qPrintable("unknown option " + a));
         } else if (configPath.empty()) {
@@ -140,6 +164,21 @@ int main(int argc, char** argv) {
 
     app::RecorderView view(st, answers, stdout, stderr);
     st.view = &view;
+    // Publishing wraps the view; the run never waits for the broker.
+    std::string publishProblem;
+    const publish::PublishSettings publishSettings = publish::ResolvePublishSettings(
+        st.s().proj_dir + "/" + publish::kPublishFile, publishOptions, &publishProblem);
+    const auto publishStatus = [](const std::string& text, const publish::PublisherStatus&) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+    };
+    std::unique_ptr<publish::PublishingView> publishing =
+        publish::StartPublishing(st, view, publishSettings, publishStatus, &publishProblem);
+    if (!publishProblem.empty()) {
+        std::fprintf(stderr, "publishing: %s\n", publishProblem.c_str());
+    }
+    if (publishing) {
+        st.view = publishing.get();
+    }
     recording::RunControl run(st);
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0) {
@@ -162,5 +201,8 @@ int main(int argc, char** argv) {
 
     const recording::StartOutcome outcome = run.Start();
     std::fflush(stdout);
+    if (publishing) {
+        publishing->Finish(3000);
+    }
     return outcome == recording::StartOutcome::Ran ? kExitRan : kExitFailed;
 }

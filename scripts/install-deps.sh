@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang-format ccache socat xvfb xauth fonts-dejavu-core
   libgl1-mesa-dev
+  libmosquitto-dev mosquitto
 )
 
 export DEBIAN_FRONTEND=noninteractive
