@@ -2,6 +2,7 @@
 
 #include <mosquitto.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -85,22 +86,43 @@ bool MqttPublisher::Start(const std::string& willTopic, const std::string& willP
     if (willRc != MOSQ_ERR_SUCCESS) {
         return fail(std::string("last will: ") + mosquitto_strerror(willRc));
     }
+    m_host = address->host;
+    m_port = address->port;
     {
         std::lock_guard lock(m_mutex);
         m_status.state = LinkState::Connecting;
     }
-    // Connecting happens in the network thread; a broker that is down now is tried again later.
-    const int rc = mosquitto_connect_async(m_mosq, address->host.c_str(), address->port, kKeepAliveSeconds);
-    if (rc != MOSQ_ERR_SUCCESS) {
-        std::lock_guard lock(m_mutex);
-        m_status.error = rc == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno)) : mosquitto_strerror(rc);
-    }
-    if (mosquitto_loop_start(m_mosq) != MOSQ_ERR_SUCCESS) {
-        return fail("cannot start the MQTT network thread");
-    }
-    m_loopStarted = true;
-    m_feeder = std::thread([this] { Feed(); });
+    // Name look-up and the first connection happen in the feeder thread, never in the caller's.
+    m_feeder = std::thread([this] {
+        if (ConnectFirst()) {
+            Feed();
+        }
+    });
     return true;
+}
+
+bool MqttPublisher::ConnectFirst() {
+    // Once connected, libmosquitto's network thread reconnects by itself; a first attempt that
+    // fails at once (no broker on a local port, an unknown host) is ours to repeat.
+    int pause = 1;
+    for (;;) {
+        const int rc = mosquitto_connect_async(m_mosq, m_host.c_str(), m_port, kKeepAliveSeconds);
+        std::unique_lock lock(m_mutex);
+        if (rc == MOSQ_ERR_SUCCESS) {
+            if (mosquitto_loop_start(m_mosq) != MOSQ_ERR_SUCCESS) {
+                m_status.state = LinkState::Off;
+                m_status.error = "cannot start the MQTT network thread";
+                return false;
+            }
+            m_loopStarted = true;
+            return true;
+        }
+        m_status.error = rc == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno)) : mosquitto_strerror(rc);
+        if (m_changed.wait_for(lock, std::chrono::seconds(pause), [&] { return m_stopping; })) {
+            return false;
+        }
+        pause = std::min(pause * 2, kMaxBackoffSeconds);
+    }
 }
 
 void MqttPublisher::Publish(std::string topic, std::string payload, bool retain) {
@@ -198,7 +220,7 @@ void MqttPublisher::OnPublish(mosquitto*, void* self, int) {
 }
 
 void MqttPublisher::Finish(const std::string& lastTopic, const std::string& lastPayload, int timeoutMs) {
-    if (!m_mosq || !m_loopStarted) {
+    if (!m_mosq || !m_feeder.joinable()) {
         return;
     }
     std::unique_lock lock(m_mutex);
@@ -231,9 +253,11 @@ void MqttPublisher::Finish(const std::string& lastTopic, const std::string& last
         }
         lock.unlock();
     }
-    mosquitto_disconnect(m_mosq);
-    mosquitto_loop_stop(m_mosq, false);
-    m_loopStarted = false;
+    if (m_loopStarted) {
+        mosquitto_disconnect(m_mosq);
+        mosquitto_loop_stop(m_mosq, false);
+        m_loopStarted = false;
+    }
     lock.lock();
     // QoS 1 messages the broker never acknowledged did not arrive for certain.
     m_status.dropped += m_inFlight;

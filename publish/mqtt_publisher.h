@@ -69,12 +69,16 @@ class MqttPublisher {
     static void OnConnect(mosquitto*, void* self, int rc);
     static void OnDisconnect(mosquitto*, void* self, int rc);
     static void OnPublish(mosquitto*, void* self, int mid);
+    // The first connection, tried again after a growing pause until it starts; false on Finish.
+    bool ConnectFirst();
     void Feed();
 
     PublishSettings m_settings;
     mosquitto* m_mosq = nullptr;
+    std::string m_host;
+    int m_port = 0;
     std::thread m_feeder;
-    bool m_loopStarted = false;
+    bool m_loopStarted = false;  // set by the feeder thread before it feeds; read after joining it
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;

@@ -305,6 +305,31 @@ TEST_F(RecorderPublishTest, BrokerAwayDuringTriggeredRunCostsNoRecordingAndPubli
     EXPECT_EQ(*seqs.rbegin(), rec.Lines());
 }
 
+TEST_F(RecorderPublishTest, BrokerDownAtStartIsConnectedWhenItComes) {
+    BrokerProcess broker;
+    ASSERT_TRUE(broker.Start()) << broker.log().toStdString();
+    broker.Stop();  // its port is known now, and nothing listens there
+
+    SimProcess sim({"--quiet", "--tcp", "0"});
+    ASSERT_TRUE(sim.ok());
+    cfg.sensor[1] = vantorel::testing::SimTcpSensor(sim.tcpPort(0), "Tank", 5.0, 0.5);
+    cfg.record.mode = 1;
+    Recorder rec(ProgramPath("vantorel-recorder"),
+                 {"--mqtt-url", QString::fromStdString(broker.url()), "--station-name", "late", Save()}, env);
+    ASSERT_TRUE(rec.WaitFor([&] { return rec.err.contains("publishing: connecting"); }, 10000))
+        << rec.err.toStdString();
+
+    ASSERT_TRUE(broker.Start()) << broker.log().toStdString();
+    MqttSubscriber sub(broker.port(), "vantorel/late/#");
+    ASSERT_TRUE(sub.WaitSubscribed(10s));
+    ASSERT_TRUE(rec.WaitFor([&] { return rec.err.contains("publishing: connected"); }, 30000))
+        << rec.err.toStdString();
+    // The readings queued while the broker was away follow, and new ones after them.
+    ASSERT_TRUE(sub.WaitFor([](const auto& m) { return m.size() >= 3; }, 20s));
+    ASSERT_EQ(rec.Finish(SIGTERM), 0) << rec.err.toStdString();
+    EXPECT_FALSE(rec.err.contains("dropped")) << rec.err.toStdString();
+}
+
 TEST_F(RecorderPublishTest, WrongPasswordIsReportedAndTheRunStillRecords) {
     BrokerProcess broker({"station", "right-one"});
     ASSERT_TRUE(broker.Start()) << broker.log().toStdString();
