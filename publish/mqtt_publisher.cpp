@@ -125,7 +125,27 @@ bool MqttPublisher::ConnectFirst() {
     }
 }
 
-void MqttPublisher::Publish(std::string topic, std::string payload, bool retain) {
+void MqttPublisher::Publish(std::shared_ptr<const std::string> topic, std::string payload, bool retain) {
+    Message message;
+    message.topic = std::move(topic);
+    message.payload = std::move(payload);
+    message.retain = retain;
+    Enqueue(std::move(message));
+}
+
+void MqttPublisher::PublishReading(std::shared_ptr<const std::string> topic, const Reading& reading,
+                                   std::shared_ptr<const std::string> name, int64_t millisSinceEpoch) {
+    Message message;
+    message.topic = std::move(topic);
+    message.isReading = true;
+    message.reading = reading;
+    message.name = std::move(name);
+    message.millis = millisSinceEpoch;
+    Enqueue(std::move(message));
+}
+
+void MqttPublisher::Enqueue(Message message) {
+    bool wake = false;
     {
         std::lock_guard lock(m_mutex);
         if (m_stopping) {
@@ -136,9 +156,14 @@ void MqttPublisher::Publish(std::string topic, std::string payload, bool retain)
             m_queue.pop_front();
             ++m_status.dropped;
         }
-        m_queue.push_back(Message{std::move(topic), std::move(payload), retain});
+        // The feeder sleeps only on an empty queue, a full window or no connection; waking it for
+        // anything else would cost the run a system call per reply.
+        wake = m_queue.empty() && m_status.state == LinkState::Connected && m_inFlight < kMaxInFlight;
+        m_queue.push_back(std::move(message));
     }
-    m_changed.notify_all();
+    if (wake) {
+        m_changed.notify_all();
+    }
 }
 
 void MqttPublisher::Feed() {
@@ -155,7 +180,12 @@ void MqttPublisher::Feed() {
         m_queue.pop_front();
         ++m_inFlight;
         lock.unlock();
-        const int rc = mosquitto_publish(m_mosq, nullptr, message.topic.c_str(),
+        if (message.isReading) {
+            message.reading.name = message.name ? std::string_view(*message.name) : std::string_view();
+            message.payload =
+                ReadingJson(message.reading, m_feederClock.Format(message.millis), m_settings.stationName);
+        }
+        const int rc = mosquitto_publish(m_mosq, nullptr, message.topic->c_str(),
                                          static_cast<int>(message.payload.size()), message.payload.data(),
                                          m_settings.qos, message.retain);
         lock.lock();

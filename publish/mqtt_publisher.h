@@ -7,10 +7,12 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "publish/messages.h"
 #include "publish/publish_settings.h"
 
 struct mosquitto;
@@ -49,8 +51,13 @@ class MqttPublisher {
     // URL, unreadable CA file); the connection itself is never waited for.
     bool Start(const std::string& willTopic, const std::string& willPayload, std::string* error);
 
-    // Queues one message; never blocks on the network. Thread-safe.
-    void Publish(std::string topic, std::string payload, bool retain);
+    // Queues one message; never blocks on the network. Thread-safe. Topics are shared: a reading's
+    // topic is the same for every reply of its slot.
+    void Publish(std::shared_ptr<const std::string> topic, std::string payload, bool retain);
+    // Queues one reading, to be written as JSON by the feeder thread, off the run's thread. `name`
+    // takes the place of reading.name; `millisSinceEpoch` is the time of the reply.
+    void PublishReading(std::shared_ptr<const std::string> topic, const Reading& reading,
+                        std::shared_ptr<const std::string> name, int64_t millisSinceEpoch);
 
     // The end of the program: waits up to `timeoutMs` for the queue to drain while a connection is
     // possible, publishes the last message (the will's topic with `lastPayload`, retained), and
@@ -61,10 +68,15 @@ class MqttPublisher {
 
   private:
     struct Message {
-        std::string topic;
-        std::string payload;
+        std::shared_ptr<const std::string> topic;
+        std::string payload;  // empty for a reading until the feeder writes it
         bool retain = false;
+        bool isReading = false;
+        Reading reading;  // its name points into `name`
+        std::shared_ptr<const std::string> name;
+        int64_t millis = 0;
     };
+    void Enqueue(Message message);
 
     static void OnConnect(mosquitto*, void* self, int rc);
     static void OnDisconnect(mosquitto*, void* self, int rc);
@@ -78,6 +90,7 @@ class MqttPublisher {
     std::string m_host;
     int m_port = 0;
     std::thread m_feeder;
+    IsoClock m_feederClock;      // used by the feeder thread only
     bool m_loopStarted = false;  // set by the feeder thread before it feeds; read after joining it
 
     mutable std::mutex m_mutex;

@@ -1,5 +1,7 @@
 #include "publish/publishing_view.h"
 
+#include <chrono>
+
 namespace vantorel::publish {
 
 namespace {
@@ -13,8 +15,11 @@ PublishingView::PublishingView(core::Station& st, core::StationView& inner, cons
                                StatusSink sink)
     : m_st(st), m_inner(inner), m_settings(settings), m_sink(std::move(sink)), m_publisher(settings) {
     for (int slot = 1; slot <= core::kSlotCount; ++slot) {
-        m_readingTopics[slot] = ReadingTopic(m_settings.topicPrefix, slot);
+        m_readingTopics[slot] =
+            std::make_shared<const std::string>(ReadingTopic(m_settings.topicPrefix, slot));
     }
+    m_statusTopic = std::make_shared<const std::string>(StatusTopic(m_settings.topicPrefix));
+    m_runTopic = std::make_shared<const std::string>(RunTopic(m_settings.topicPrefix));
     m_statusTimer.setInterval(kStatusPollMs);
     QObject::connect(&m_statusTimer, &QTimer::timeout, [this] { ReportStatus(false); });
 }
@@ -44,9 +49,13 @@ void PublishingView::ShowLive(int slot, const core::LiveDisplay& d) {
     if (!core::IsSlot(slot) || m_st.s().slot[slot].anzDataSens < 1.0 || d.chart == nullptr) {
         return;
     }
+    // Only the values are handed over here; the feeder thread writes the JSON.
+    const std::string& name = m_st.s().slot[slot].displayName;
+    if (!m_names[slot] || *m_names[slot] != name) {
+        m_names[slot] = std::make_shared<const std::string>(name);
+    }
     Reading r;
     r.slot = slot;
-    r.name = m_st.s().slot[slot].displayName;
     r.gf = d.value;
     r.pp = d.pp;
     r.mean = d.mean;
@@ -57,7 +66,9 @@ void PublishingView::ShowLive(int slot, const core::LiveDisplay& d) {
     r.lower = (*d.chart)[core::kChartHistory - 1];
     r.inTolerance = d.valueColour == core::kGreen;
     r.seq = ++m_seq;
-    m_publisher.Publish(m_readingTopics[slot], ReadingJson(r, m_clock.Now(), m_settings.stationName), false);
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    m_publisher.PublishReading(m_readingTopics[slot], r, m_names[slot], now.count());
 }
 
 void PublishingView::ShowRunStatus(const core::RunStatus& status) {
@@ -94,8 +105,7 @@ void PublishingView::PublishStatus(const char* state, int mode) {
         return;
     }
     m_lastState = state;
-    m_publisher.Publish(StatusTopic(m_settings.topicPrefix),
-                        StatusJson(state, mode, m_clock.Now(), m_settings.stationName), true);
+    m_publisher.Publish(m_statusTopic, StatusJson(state, mode, m_clock.Now(), m_settings.stationName), true);
 }
 
 void PublishingView::PublishRun() {
@@ -124,8 +134,7 @@ void PublishingView::PublishRun() {
         }
         run.sensors.push_back(RunSlot{slot, sl.displayName, sl.displaySetValue, sl.displayTolerance});
     }
-    m_publisher.Publish(RunTopic(m_settings.topicPrefix), RunJson(run, m_clock.Now(), m_settings.stationName),
-                        true);
+    m_publisher.Publish(m_runTopic, RunJson(run, m_clock.Now(), m_settings.stationName), true);
 }
 
 void PublishingView::ReportStatus(bool final) {

@@ -73,7 +73,10 @@ class PublishingView : public core::StationView {
     MqttPublisher m_publisher;
     IsoClock m_clock;
     QTimer m_statusTimer;
-    std::string m_readingTopics[core::kSlotCount + 1];
+    std::shared_ptr<const std::string> m_readingTopics[core::kSlotCount + 1];
+    std::shared_ptr<const std::string> m_names[core::kSlotCount + 1];  // as last published
+    std::shared_ptr<const std::string> m_statusTopic;
+    std::shared_ptr<const std::string> m_runTopic;
     std::string m_lastState;  // the status last published
     uint64_t m_seq = 0;
     bool m_runPublished = false;

@@ -32,13 +32,15 @@ bool BrokerProcess::Start() {
         }
         m_port = probe.serverPort();
     }
-    // Logged to stderr, which is not buffered, so the "running" line comes when it is written. The
+    // Logged to stderr, which is not buffered, so the "running" line comes when it is written; no
+    // debug lines (one per message), which would fill the pipe while nobody reads it. The
     // broker keeps the test's user (as root it would change to "mosquitto" and lose the files).
     const passwd* self = ::getpwuid(::getuid());
-    QString config =
-        QStringLiteral("listener %1 127.0.0.1\nlog_dest stderr\nlog_type all\npersistence false\nuser %2\n")
-            .arg(m_port)
-            .arg(QString::fromLocal8Bit(self ? self->pw_name : "root"));
+    QString config = QStringLiteral(
+                         "listener %1 127.0.0.1\nlog_dest stderr\nlog_type error\nlog_type warning\nlog_type "
+                         "notice\nlog_type information\npersistence false\nuser %2\n")
+                         .arg(m_port)
+                         .arg(QString::fromLocal8Bit(self ? self->pw_name : "root"));
     if (!m_options.user.empty()) {
         const QString passwords = m_dir.filePath("passwords");
         QFile::remove(passwords);
