@@ -99,21 +99,11 @@ int main(int argc, char** argv) {
             }
             answers.params[n] = value.mid(eq + 1).toStdString();
             answers.paramGiven[n] = true;
-        } else if (a == "--mqtt-url" || a == "--mqtt-topic" || a == "--station-name") {
-            if (i + 1 >= args.size()) {
-                return Usage(qPrintable(a + " needs a value"));
-            }
-            const std::string value = args[++i].toStdString();
-            std::string urlError;
-            if (a == "--mqtt-url" && !publish::ParseBrokerUrl(value, &urlError)) {
-                return Usage(urlError.c_str());
-            }
-            if (a == "--mqtt-url") {
-                publishOptions.url = value;
-            } else if (a == "--mqtt-topic") {
-                publishOptions.topicPrefix = value;
-            } else {
-                publishOptions.stationName = value;
+        } else if (publish::IsPublishOption(a.toStdString())) {
+            std::string problem;
+            if (i + 1 >= args.size() || !publish::SetPublishOption(publishOptions, a.toStdString(),
+                                                                   args[++i].toStdString(), &problem)) {
+                return Usage(problem.empty() ? qPrintable(a + " needs a value") : problem.c_str());
             }
         } else if (a.startsWith("-")) {
             return Usage(qPrintable("unknown option " + a));

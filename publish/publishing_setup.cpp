@@ -4,6 +4,25 @@
 
 namespace vantorel::publish {
 
+bool IsPublishOption(const std::string& name) {
+    return name == "--mqtt-url" || name == "--mqtt-topic" || name == "--station-name";
+}
+
+bool SetPublishOption(PublishOptions& options, const std::string& name, const std::string& value,
+                      std::string* error) {
+    if (name == "--mqtt-url") {
+        if (!ParseBrokerUrl(value, error)) {
+            return false;
+        }
+        options.url = value;
+    } else if (name == "--mqtt-topic") {
+        options.topicPrefix = value;
+    } else {
+        options.stationName = value;
+    }
+    return true;
+}
+
 PublishSettings ResolvePublishSettings(const std::string& publishFile, const PublishOptions& options,
                                        std::string* problems) {
     PublishSettings settings = LoadPublishSettings(publishFile, problems);

@@ -16,6 +16,12 @@ struct PublishOptions {
     std::string stationName;
 };
 
+// --mqtt-url, --mqtt-topic, --station-name.
+[[nodiscard]] bool IsPublishOption(const std::string& name);
+// Takes the option's value; false and the reason for a URL that is not mqtt:// or mqtts://.
+bool SetPublishOption(PublishOptions& options, const std::string& name, const std::string& value,
+                      std::string* error);
+
 // The settings in force. Problems with the file's items are named in `problems`.
 [[nodiscard]] PublishSettings ResolvePublishSettings(const std::string& publishFile,
                                                      const PublishOptions& options, std::string* problems);

@@ -330,6 +330,18 @@ TEST_F(RecorderPublishTest, BrokerDownAtStartIsConnectedWhenItComes) {
     EXPECT_FALSE(rec.err.contains("dropped")) << rec.err.toStdString();
 }
 
+TEST_F(RecorderPublishTest, PublishingOptionsWithoutAValidValueAreUsageErrors) {
+    const QString config = Save();
+    for (const QStringList& args :
+         {QStringList{"--mqtt-url", "tcp://127.0.0.1:1883", config},
+          QStringList{"--mqtt-url", "mqtt://host:0", config}, QStringList{config, "--station-name"}}) {
+        Recorder rec(ProgramPath("vantorel-recorder"), args, env);
+        EXPECT_EQ(rec.Finish(), 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(rec.err.contains(args[0] == "--mqtt-url" ? args[1] : "--station-name needs a value"))
+            << rec.err.toStdString();
+    }
+}
+
 TEST_F(RecorderPublishTest, WrongPasswordIsReportedAndTheRunStillRecords) {
     BrokerProcess broker({"station", "right-one"});
     ASSERT_TRUE(broker.Start()) << broker.log().toStdString();
