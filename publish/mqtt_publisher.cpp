@@ -66,6 +66,7 @@ bool MqttPublisher::Start(const std::string& willTopic, const std::string& willP
     mosquitto_connect_callback_set(m_mosq, &MqttPublisher::OnConnect);
     mosquitto_disconnect_callback_set(m_mosq, &MqttPublisher::OnDisconnect);
     mosquitto_publish_callback_set(m_mosq, &MqttPublisher::OnPublish);
+    mosquitto_log_callback_set(m_mosq, &MqttPublisher::OnLog);
     if (!m_settings.user.empty() || !m_settings.password.empty()) {
         const char* password = m_settings.password.empty() ? nullptr : m_settings.password.c_str();
         if (mosquitto_username_pw_set(m_mosq, m_settings.user.c_str(), password) != MOSQ_ERR_SUCCESS) {
@@ -226,7 +227,7 @@ void MqttPublisher::OnDisconnect(mosquitto*, void* self, int rc) {
         std::lock_guard lock(p->m_mutex);
         if (p->m_status.state == LinkState::Connected) {
             p->m_status.state = rc == 0 ? LinkState::Off : LinkState::Reconnecting;
-            p->m_status.error = rc == 0 ? std::string() : "connection lost";
+            p->m_status.error.clear();
         }
         if (p->m_settings.qos == 0) {
             // QoS 0 messages that were on their way are gone with the connection.
@@ -235,6 +236,19 @@ void MqttPublisher::OnDisconnect(mosquitto*, void* self, int rc) {
         }
     }
     p->m_changed.notify_all();
+}
+
+void MqttPublisher::OnLog(mosquitto*, void* self, int level, const char* text) {
+    // libmosquitto reports why a connection failed (a certificate that does not verify, ...) only
+    // in its log; the front ends show it with the state.
+    if (level != MOSQ_LOG_ERR || text == nullptr) {
+        return;
+    }
+    auto* p = static_cast<MqttPublisher*>(self);
+    std::lock_guard lock(p->m_mutex);
+    if (p->m_status.state != LinkState::Connected && p->m_status.state != LinkState::Refused) {
+        p->m_status.error = text;
+    }
 }
 
 void MqttPublisher::OnPublish(mosquitto*, void* self, int) {
@@ -307,9 +321,11 @@ std::string LinkStateText(const PublisherStatus& status) {
         case LinkState::Connected:
             return "publishing: connected";
         case LinkState::Connecting:
-            return "publishing: connecting";
+            return status.error.empty() ? "publishing: connecting"
+                                        : "publishing: connecting: " + status.error;
         case LinkState::Reconnecting:
-            return "publishing: reconnecting";
+            return status.error.empty() ? "publishing: reconnecting"
+                                        : "publishing: reconnecting: " + status.error;
         case LinkState::Refused:
             return "publishing: the broker refused the connection: " + status.error;
         case LinkState::Off:

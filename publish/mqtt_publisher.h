@@ -81,6 +81,7 @@ class MqttPublisher {
     static void OnConnect(mosquitto*, void* self, int rc);
     static void OnDisconnect(mosquitto*, void* self, int rc);
     static void OnPublish(mosquitto*, void* self, int mid);
+    static void OnLog(mosquitto*, void* self, int level, const char* text);
     // The first connection, tried again after a growing pause until it starts; false on Finish.
     bool ConnectFirst();
     void Feed();

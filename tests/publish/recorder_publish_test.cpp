@@ -342,6 +342,42 @@ TEST_F(RecorderPublishTest, PublishingOptionsWithoutAValidValueAreUsageErrors) {
     }
 }
 
+TEST_F(RecorderPublishTest, MqttsUsesTheCaFileAndRefusesABrokerItCannotVerify) {
+    vantorel::testing::BrokerOptions options;
+    options.tls = true;
+    BrokerProcess broker(options);
+    ASSERT_TRUE(broker.Start()) << broker.log().toStdString();
+    SimProcess sim({"--quiet", "--tcp", "0"});
+    ASSERT_TRUE(sim.ok());
+    cfg.sensor[1] = vantorel::testing::SimTcpSensor(sim.tcpPort(0), "Tank", 5.0, 0.5);
+    cfg.record.values = 2;
+    const QString config = Save();
+
+    // The CA file comes from Publish.cfg beside a copy of the recorder.
+    QTemporaryDir programDir;
+    ASSERT_TRUE(QFile::copy(ProgramPath("vantorel-recorder"), programDir.filePath("vantorel-recorder")));
+    QFile(programDir.filePath("vantorel-recorder"))
+        .setPermissions(QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+    for (const bool withCa : {true, false}) {
+        SCOPED_TRACE(withCa ? "with the test's CA" : "with the system's CAs");
+        publish::PublishSettings settings;
+        settings.enabled = true;
+        settings.url = broker.url();
+        settings.stationName = "secure";
+        settings.caFile = withCa ? broker.caFile() : std::string();
+        ASSERT_EQ(
+            publish::SavePublishSettings(settings, programDir.filePath(publish::kPublishFile).toStdString()),
+            0);
+        Recorder rec(programDir.filePath("vantorel-recorder"), {"--overwrite", config}, env);
+        ASSERT_EQ(rec.Finish(), 0) << rec.err.toStdString();
+        EXPECT_EQ(rec.Lines(), 2);
+        // QoS 1: nothing dropped means the broker acknowledged every message.
+        EXPECT_EQ(rec.err.contains("publishing: connected"), withCa) << rec.err.toStdString();
+        EXPECT_EQ(rec.err.contains("dropped"), !withCa) << rec.err.toStdString();
+        EXPECT_EQ(rec.err.contains("certificate verify failed"), !withCa) << rec.err.toStdString();
+    }
+}
+
 TEST_F(RecorderPublishTest, WrongPasswordIsReportedAndTheRunStillRecords) {
     BrokerProcess broker({"station", "right-one"});
     ASSERT_TRUE(broker.Start()) << broker.log().toStdString();

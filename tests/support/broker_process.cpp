@@ -41,6 +41,13 @@ bool BrokerProcess::Start() {
                          "notice\nlog_type information\npersistence false\nuser %2\n")
                          .arg(m_port)
                          .arg(QString::fromLocal8Bit(self ? self->pw_name : "root"));
+    if (m_options.tls) {
+        if (!MakeCertificates()) {
+            return false;
+        }
+        config += "cafile " + m_dir.filePath("ca.crt") + "\ncertfile " + m_dir.filePath("server.crt") +
+                  "\nkeyfile " + m_dir.filePath("server.key") + "\n";
+    }
     if (!m_options.user.empty()) {
         const QString passwords = m_dir.filePath("passwords");
         QFile::remove(passwords);
@@ -79,6 +86,35 @@ bool BrokerProcess::Start() {
     }
     m_log += QString::fromUtf8(m_process.readAll());
     return false;
+}
+
+bool BrokerProcess::MakeCertificates() {
+    if (QFile::exists(m_dir.filePath("server.crt"))) {
+        return true;
+    }
+    const QString d = m_dir.path() + "/";
+    const QList<QStringList> steps = {
+        {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=Vantorel test CA",
+         "-keyout", d + "ca.key", "-out", d + "ca.crt"},
+        {"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout", d + "server.key",
+         "-out", d + "server.csr"},
+        {"x509", "-req", "-in", d + "server.csr", "-CA", d + "ca.crt", "-CAkey", d + "ca.key",
+         "-CAcreateserial", "-days", "2", "-extfile", d + "san.cnf", "-out", d + "server.crt"},
+    };
+    QFile san(d + "san.cnf");
+    if (!san.open(QIODevice::WriteOnly) || san.write("subjectAltName=IP:127.0.0.1\n") < 0) {
+        return false;
+    }
+    san.close();
+    for (const QStringList& args : steps) {
+        QProcess openssl;
+        openssl.start("openssl", args);
+        if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) {
+            m_log += QString::fromUtf8(openssl.readAllStandardError());
+            return false;
+        }
+    }
+    return true;
 }
 
 void BrokerProcess::Stop() {

@@ -14,6 +14,9 @@ struct BrokerOptions {
     // When set, anonymous clients are refused and this user needs this password.
     std::string user;
     std::string password;
+    // TLS only, with a certificate for 127.0.0.1 signed by a certificate authority made for the
+    // test (caFile()).
+    bool tls = false;
 };
 
 class BrokerProcess {
@@ -30,10 +33,15 @@ class BrokerProcess {
     void Stop();
 
     [[nodiscard]] int port() const { return m_port; }
-    [[nodiscard]] std::string url() const { return "mqtt://127.0.0.1:" + std::to_string(m_port); }
+    [[nodiscard]] std::string url() const {
+        return (m_options.tls ? "mqtts://127.0.0.1:" : "mqtt://127.0.0.1:") + std::to_string(m_port);
+    }
+    [[nodiscard]] std::string caFile() const { return m_dir.filePath("ca.crt").toStdString(); }
     [[nodiscard]] QString log() const { return m_log; }
 
   private:
+    bool MakeCertificates();
+
     BrokerOptions m_options;
     QTemporaryDir m_dir;
     QProcess m_process;
