@@ -1,6 +1,8 @@
 #include "publish/mqtt_publisher.h"
 
 #include <mosquitto.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +18,17 @@ namespace {
 // messages wait in our queue, where the limit holds.
 constexpr std::size_t kMaxInFlight = 100;
 constexpr int kKeepAliveSeconds = 30;
+constexpr int kPublishingNice = 10;
+
+// Publishing is best effort; recording comes first. Both publishing threads yield the processor to
+// the run's thread when they compete for it.
+void LowerThisThreadsPriority() {
+    thread_local bool lowered = false;
+    if (!lowered) {
+        lowered = true;
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kPublishingNice);
+    }
+}
 
 void InitLibraryOnce() {
     static std::once_flag once;
@@ -95,6 +108,7 @@ bool MqttPublisher::Start(const std::string& willTopic, const std::string& willP
     }
     // Name look-up and the first connection happen in the feeder thread, never in the caller's.
     m_feeder = std::thread([this] {
+        LowerThisThreadsPriority();
         if (ConnectFirst()) {
             Feed();
         }
@@ -202,6 +216,7 @@ void MqttPublisher::Feed() {
 }
 
 void MqttPublisher::OnConnect(mosquitto* mosq, void* self, int rc) {
+    LowerThisThreadsPriority();  // the network thread's first call
     auto* p = static_cast<MqttPublisher*>(self);
     {
         std::lock_guard lock(p->m_mutex);
