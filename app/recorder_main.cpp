@@ -18,6 +18,7 @@
 #include "core/station.h"
 #include "core/station_dir.h"
 #include "core/version.h"
+#include "publish/publishing_setup.h"
 #include "recording/run_control.h"
 #include "sensorlink/com_port_map.h"
 
@@ -53,6 +54,12 @@ const char* const kUsage =
     "                      else ~/.local/share/vantorel)\n"
     "  --reconnect, --run-log, --capability\n"
     "                      turn the station option on for this run, whatever Station.cfg says\n"
+    "\n"
+    "Publishing to an MQTT broker (off unless Publish.cfg in the station directory or --mqtt-url\n"
+    "turns it on; user and password also from VANTOREL_MQTT_USER and VANTOREL_MQTT_PASSWORD):\n"
+    "  --mqtt-url URL      mqtt://host:port or mqtts://host:port\n"
+    "  --mqtt-topic PREFIX topic prefix (default vantorel/<station name>)\n"
+    "  --station-name NAME station name (default the host name)\n"
     "  --help              this text\n"
     "  --version           the version and licence\n"
     "\n"
@@ -82,6 +89,7 @@ int main(int argc, char** argv) {
     std::string configPath;
     QString stationDirOption;
     config::StationOptions forced;
+    publish::PublishOptions publishOptions;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -126,6 +134,12 @@ int main(int argc, char** argv) {
             }
             answers.params[n] = value.mid(eq + 1).toStdString();
             answers.paramGiven[n] = true;
+        } else if (publish::IsPublishOption(a.toStdString())) {
+            std::string problem;
+            if (i + 1 >= args.size() || !publish::SetPublishOption(publishOptions, a.toStdString(),
+                                                                   args[++i].toStdString(), &problem)) {
+                return Usage(problem.empty() ? qPrintable(a + " needs a value") : problem.c_str());
+            }
         } else if (a.startsWith("-")) {
             return Usage(qPrintable("unknown option " + a));
         } else if (configPath.empty()) {
@@ -208,6 +222,21 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     app::RecorderView view(st, answers, stdout, stderr, quiet);
     st.view = &view;
+    // Publishing wraps the view; the run never waits for the broker.
+    std::string publishProblem;
+    const publish::PublishSettings publishSettings = publish::ResolvePublishSettings(
+        st.s().proj_dir + "/" + publish::kPublishFile, publishOptions, &publishProblem);
+    const auto publishStatus = [](const std::string& text, const publish::PublisherStatus&) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+    };
+    std::unique_ptr<publish::PublishingView> publishing =
+        publish::StartPublishing(st, view, publishSettings, publishStatus, &publishProblem);
+    if (!publishProblem.empty()) {
+        std::fprintf(stderr, "publishing: %s\n", publishProblem.c_str());
+    }
+    if (publishing) {
+        st.view = publishing.get();
+    }
     recording::RunControl run(st);
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0) {
@@ -240,6 +269,9 @@ int main(int argc, char** argv) {
                      "vantorel-recorder: %llu reply lines were left out of stdout, which could not take "
                      "them at once (the output files hold every line)\n",
                      view.DroppedLines());
+    }
+    if (publishing) {
+        publishing->Finish(3000);
     }
     return outcome == recording::StartOutcome::Ran ? kExitRan : kExitFailed;
 }

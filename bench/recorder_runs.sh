@@ -11,7 +11,11 @@
 # Every run also counts frames misread: lines whose GF is not the simulator's constant 5.0 or whose
 # CH_REF and TEMP (both the frame's sequence number) differ, i.e. values decoded from bytes that
 # were not one frame.
-# Usage: bench/recorder_runs.sh [idle|tcp|serial|line ...]   (default: all four)
+#   publish   the tcp run three times each without publishing, publishing every reading to a local
+#             Mosquitto broker (started here on a free port), and publishing to a broker that is
+#             down (the queue fills and drops); frames recorded per second and lost in each, and
+#             the same at a paced 500 frames/s per sensor with the recorder's CPU
+# Usage: bench/recorder_runs.sh [idle|tcp|serial|line|publish ...]   (default: idle tcp serial line)
 # Builds build-bench/ in Release first (as scripts/bench.sh does).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -89,7 +93,8 @@ write_config() {
 # cpu_seconds, peak_kib and run_seconds.
 run_recorder() {
   local seconds=$1
-  "$bin/vantorel-recorder" --overwrite "$work/run.cfg" > /dev/null 2> "$work/recorder.err" &
+  shift
+  "$bin/vantorel-recorder" --overwrite "$@" "$work/run.cfg" > /dev/null 2> "$work/recorder.err" &
   local pid=$!
   # The set-up takes a moment per sensor; the run proper starts when every slot was tried.
   for _ in $(seq 200); do
@@ -101,9 +106,11 @@ run_recorder() {
   sleep "$seconds"
   read -r -a stat < "/proc/$pid/stat"
   peak_kib=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status")
+  # The run ends at the signal; what the recorder does after it (closing files, a publishing
+  # queue that drains for at most 3 s) is not part of the run.
+  t1=$(date +%s.%N)
   kill -TERM "$pid"
   wait "$pid" || true
-  t1=$(date +%s.%N)
   cpu_seconds=$(awk -v u="${stat[13]}" -v s="${stat[14]}" -v t="$ticks" 'BEGIN {printf "%.2f", (u + s) / t}')
   run_seconds=$(awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.2f", b - a}')
 }
@@ -149,6 +156,55 @@ bench_triggered() {
        "recorder CPU ${cpu_seconds} s, peak memory ${peak_kib} KiB"
 }
 
+# A free loopback port: nothing answers there.
+free_port() {
+  local p
+  for _ in $(seq 50); do
+    p=$((20000 + RANDOM % 30000))
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then
+      echo "$p"
+      return 0
+    fi
+  done
+  return 1
+}
+
+bench_publish() {
+  local port down broker_pid mode rate frames lost
+  port=$(free_port)
+  down=$(free_port)
+  printf 'listener %s 127.0.0.1\npersistence false\nallow_anonymous true\nuser %s\n' "$port" "$(id -un)" \
+    > "$work/mosquitto.conf"
+  mosquitto -c "$work/mosquitto.conf" 2> "$work/mosquitto.log" &
+  broker_pid=$!
+  for _ in $(seq 100); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+    sleep 0.1
+  done
+  for sensors in "--rate 0" "--rate 500"; do
+    # shellcheck disable=SC2086
+    start_sim 8 $sensors --channels count --tcp 0 --tcp 0 --tcp 0 --tcp 0 --tcp 0 --tcp 0 --tcp 0 --tcp 0
+    write_config 2
+    for round in 1 2 3; do
+      for mode in off on down; do
+        case $mode in
+          off) run_recorder 10 ;;
+          on) run_recorder 10 --mqtt-url "mqtt://127.0.0.1:$port" --station-name bench ;;
+          down) run_recorder 10 --mqtt-url "mqtt://127.0.0.1:$down" --station-name bench ;;
+        esac
+        read -r frames lost < <(count_frames)
+        rate=$(awk -v f="$frames" -v s="$run_seconds" 'BEGIN {printf "%.0f", f / s}')
+        echo "publish ($sensors, round $round) $mode: ${rate} frames/s, lost ${lost}, recorder CPU ${cpu_seconds} s;" \
+             "$(grep -E 'publishing: [0-9]+ messages? dropped' "$work/recorder.err" | tail -n 1 || true)"
+      done
+    done
+    kill "$sim_pid"
+    wait "$sim_pid" 2>/dev/null || true
+  done
+  kill "$broker_pid"
+  wait "$broker_pid" 2>/dev/null || true
+}
+
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(idle tcp serial line)
 for t in "${targets[@]}"; do
@@ -165,6 +221,7 @@ for t in "${targets[@]}"; do
           --pty --pty --pty --pty --pty --pty --pty --pty
       done
       baud_index=4 ;;
+    publish) bench_publish ;;
     *) echo "unknown benchmark $t" >&2; exit 2 ;;
   esac
 done

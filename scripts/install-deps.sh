@@ -15,6 +15,7 @@ packages=(
   # the Debian package, its manual pages and checks; the accessibility-bus test
   help2man man-db dpkg-dev appstream desktop-file-utils
   at-spi2-core python3-pyatspi dbus-daemon
+  libmosquitto-dev mosquitto
 )
 
 export DEBIAN_FRONTEND=noninteractive

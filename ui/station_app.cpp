@@ -7,6 +7,7 @@
 
 #include "config/config_file.h"
 #include "config/station_options.h"
+#include "publish/publishing_setup.h"
 #include "sensorlink/com_port_map.h"
 #include "ui/accessibility.h"
 #include "ui/popups.h"
@@ -30,6 +31,10 @@ StationApp::~StationApp() {
 
 void StationApp::Discard() {
     m_station.view = nullptr;
+    if (m_publishing) {
+        m_publishing->Finish(2000);
+        m_publishing.reset();
+    }
     // The window owns every panel: the main panel is its centre, the others are its pop-ups.
     m_window.reset();
     DiscardPanelCache();
@@ -92,7 +97,30 @@ int StationApp::Load() {
     // The password panels stay hidden pop-ups of the window; they are discarded with it.
     m_station.view = m_window.get();
     InitAll();
+    StartPublishing();
     return 0;
+}
+
+void StationApp::StartPublishing() {
+    std::string problem;
+    const publish::PublishSettings settings = publish::ResolvePublishSettings(
+        ProgramFile(QString::fromLatin1(publish::kPublishFile)).toStdString(), {}, &problem);
+    StatusLine* line = &m_window->Status();
+    const auto show = [line](const std::string&, const publish::PublisherStatus& status) {
+        std::string text = publish::LinkStateText(status);
+        if (status.dropped > 0) {
+            text += ", " + publish::DroppedText(status.dropped).substr(std::string("publishing: ").size());
+        }
+        line->ShowPublishing(QString::fromStdString(text));
+    };
+    m_publishing = publish::StartPublishing(m_station, *m_window, settings, show, &problem);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "vantorel: publishing: %s\n", problem.c_str());
+        line->ShowPublishing(QString::fromStdString("publishing: " + problem));
+    }
+    if (m_publishing) {
+        m_station.view = m_publishing.get();
+    }
 }
 
 void StationApp::InitAll() {

@@ -8,6 +8,7 @@
 
 #include "core/station.h"
 #include "core/station_dir.h"
+#include "publish/publishing_view.h"
 #include "recording/run_control.h"
 #include "ui/main_window.h"
 
@@ -38,14 +39,20 @@ class StationApp {
     [[nodiscard]] core::Station& Station() { return m_station; }
     [[nodiscard]] recording::RunControl& Runs() { return *m_run; }
 
+    // The publishing view around the window, or nullptr when publishing is off.
+    [[nodiscard]] publish::PublishingView* Publishing() { return m_publishing.get(); }
+
   private:
     void InitAll();
     void Discard();
+    // Wraps the window's view in a publishing view when "Publish.cfg" turns publishing on.
+    void StartPublishing();
 
     core::Station m_station;
     std::unique_ptr<recording::RunControl> m_run;
     Panels m_panels;
     std::unique_ptr<StationWindow> m_window;
+    std::unique_ptr<publish::PublishingView> m_publishing;
 };
 
 // The whole program for a program directory: -1 when the panels cannot be loaded, else 0.

@@ -35,7 +35,10 @@ const char* RecordModeName(uint16_t mode) {
 }
 
 StatusLine::StatusLine(QStatusBar* bar)
-    : m_state(new QLabel(bar)), m_mode(new QLabel(bar)), m_cycles(new QLabel(bar)) {
+    : m_state(new QLabel(bar)),
+      m_mode(new QLabel(bar)),
+      m_cycles(new QLabel(bar)),
+      m_publishing(new QLabel(bar)) {
     m_state->setObjectName(QStringLiteral("statusRunState"));
     m_mode->setObjectName(QStringLiteral("statusMode"));
     m_cycles->setObjectName(QStringLiteral("statusCycles"));
@@ -44,6 +47,9 @@ StatusLine::StatusLine(QStatusBar* bar)
     bar->addWidget(m_state);
     bar->addWidget(m_mode, 1);
     bar->addPermanentWidget(m_cycles);
+    m_publishing->setObjectName(QStringLiteral("statusPublishing"));
+    m_publishing->hide();
+    bar->addPermanentWidget(m_publishing);
     bar->setSizeGripEnabled(false);
     Show(core::RunStatus{}, 0);
 }
@@ -73,8 +79,17 @@ void StatusLine::Show(const core::RunStatus& status, uint16_t valuesToRecord) {
     }
 }
 
+void StatusLine::ShowPublishing(const QString& text) {
+    m_publishing->setText(text);
+    m_publishing->setVisible(!text.isEmpty());
+}
+
 QString StatusLine::Text() const {
-    return QStringList{m_state->text(), m_mode->text(), m_cycles->text()}.join(QStringLiteral(" | "));
+    QStringList fields{m_state->text(), m_mode->text(), m_cycles->text()};
+    if (!m_publishing->text().isEmpty()) {
+        fields << m_publishing->text();
+    }
+    return fields.join(QStringLiteral(" | "));
 }
 
 }  // namespace vantorel::ui

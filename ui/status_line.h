@@ -1,4 +1,5 @@
-// The main window's status line: the run state, the record mode and the cycle count.
+// The main window's status line: the run state, the record mode, the cycle count and, when the
+// station publishes to a broker, the publishing status.
 #pragma once
 
 #include <QString>
@@ -16,12 +17,15 @@ class StatusLine {
     explicit StatusLine(QStatusBar* bar);
     // `valuesToRecord` is the cycle count a counted recording ends at.
     void Show(const core::RunStatus& status, uint16_t valuesToRecord);
+    // "publishing: connected", ...; an empty text hides the field.
+    void ShowPublishing(const QString& text);
     [[nodiscard]] QString Text() const;
 
   private:
     QLabel* m_state;
     QLabel* m_mode;
     QLabel* m_cycles;
+    QLabel* m_publishing;
 };
 
 [[nodiscard]] const char* RunStateName(core::RunState state);

@@ -1,0 +1,87 @@
+// The messages the station publishes and their topics, as small JSON objects built by hand (one
+// per reply, so they cost a few hundred nanoseconds, whatever the locale):
+//   <prefix>/slot/<n>/reading  one per decoded reply
+//   <prefix>/status            retained: idle, recording (with the mode), paused, stopped, offline
+//   <prefix>/run               retained, at every Start: product parameters and enabled slots
+// Pure C++ (no Qt), so the texts can be checked byte by byte.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantorel::publish {
+
+[[nodiscard]] std::string ReadingTopic(const std::string& prefix, int slot);
+[[nodiscard]] std::string StatusTopic(const std::string& prefix);
+[[nodiscard]] std::string RunTopic(const std::string& prefix);
+
+struct Reading {
+    int slot = 0;
+    std::string_view name;
+    double gf = 0.0;
+    double pp = 0.0;
+    double mean = 0.0;
+    double deviation = 0.0;
+    double percentOut = 0.0;
+    double lower = 0.0;  // tolerance band the reply was judged against
+    double upper = 0.0;
+    bool inTolerance = false;
+    uint64_t seq = 0;  // number of the reply in its run, from 1
+};
+
+// {"time":"...","station":"...","slot":1,"name":"Tank A","gf":4.7,"pp":1,"mean":5.08,
+//  "deviation":0.249,"percent_out":0,"lower":4.5,"upper":5.5,"in_tolerance":true,"seq":1}
+[[nodiscard]] std::string ReadingJson(const Reading& r, std::string_view time, std::string_view station);
+
+// "recording" with "mode" 0 counted, 1 continuous, 2 triggered; the other states without a mode.
+[[nodiscard]] std::string StatusJson(std::string_view state, int mode, std::string_view time,
+                                     std::string_view station);
+
+struct RunSlot {
+    int slot = 0;
+    std::string name;
+    double setValue = 0.0;
+    double tolerance = 0.0;
+};
+
+struct RunParameter {
+    int number = 0;     // 1..10
+    std::string label;  // the label of a run-time parameter (6..10); empty for the fixed ones
+    std::string value;
+};
+
+struct RunInfo {
+    int mode = 0;
+    int interval = 0;  // seconds, interval modes
+    int values = 0;    // cycles of a counted recording
+    std::string configFile;
+    std::vector<RunParameter> parameters;
+    std::vector<RunSlot> sensors;
+};
+
+[[nodiscard]] std::string RunJson(const RunInfo& run, std::string_view time, std::string_view station);
+
+[[nodiscard]] const char* RecordModeText(int mode);  // "counted", "continuous", "triggered"
+
+// Appends `text` as a JSON string (quotes included); bytes that are not valid UTF-8 become U+FFFD.
+void AppendJsonString(std::string& out, std::string_view text);
+
+// Local time in ISO 8601 with milliseconds and the zone offset, "2026-12-12T15:17:45.115+01:00".
+// The text up to the seconds is made once a second; one clock per thread.
+class IsoClock {
+  public:
+    std::string_view Now();
+    // The same for a given moment (milliseconds since the epoch).
+    std::string_view Format(int64_t millisSinceEpoch);
+
+  private:
+    std::time_t m_second = -1;
+    char m_secondText[24] = {};  // "YYYY-MM-DDTHH:MM:SS"
+    char m_zone[8] = {};         // "+HH:MM"
+    char m_text[40] = {};
+};
+
+}  // namespace vantorel::publish

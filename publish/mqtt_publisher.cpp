@@ -1,0 +1,357 @@
+#include "publish/mqtt_publisher.h"
+
+#include <mosquitto.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <utility>
+
+namespace vantorel::publish {
+
+namespace {
+
+// Messages handed to libmosquitto but not yet sent (QoS 0) or acknowledged (QoS 1). Beyond this the
+// messages wait in our queue, where the limit holds.
+constexpr std::size_t kMaxInFlight = 100;
+constexpr int kKeepAliveSeconds = 30;
+constexpr int kPublishingNice = 10;
+
+// Publishing is best effort; recording comes first. Both publishing threads yield the processor to
+// the run's thread when they compete for it.
+void LowerThisThreadsPriority() {
+    thread_local bool lowered = false;
+    if (!lowered) {
+        lowered = true;
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kPublishingNice);
+    }
+}
+
+void InitLibraryOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { mosquitto_lib_init(); });
+}
+
+}  // namespace
+
+MqttPublisher::MqttPublisher(PublishSettings settings) : m_settings(std::move(settings)) {}
+
+MqttPublisher::~MqttPublisher() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    if (m_feeder.joinable()) {
+        m_feeder.join();
+    }
+    if (m_mosq) {
+        if (m_loopStarted) {
+            mosquitto_disconnect(m_mosq);
+            mosquitto_loop_stop(m_mosq, false);
+        }
+        mosquitto_destroy(m_mosq);
+    }
+}
+
+bool MqttPublisher::Start(const std::string& willTopic, const std::string& willPayload, std::string* error) {
+    const auto fail = [&](const std::string& why) {
+        if (error) {
+            *error = why;
+        }
+        return false;
+    };
+    const std::optional<BrokerAddress> address = ParseBrokerUrl(m_settings.url, error);
+    if (!address) {
+        return false;
+    }
+    InitLibraryOnce();
+    m_mosq = mosquitto_new(m_settings.clientId.c_str(), true, this);
+    if (!m_mosq) {
+        return fail("cannot create the MQTT client");
+    }
+    mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    mosquitto_max_inflight_messages_set(m_mosq, static_cast<unsigned>(kMaxInFlight));
+    mosquitto_reconnect_delay_set(m_mosq, 1, kMaxBackoffSeconds, true);
+    mosquitto_connect_callback_set(m_mosq, &MqttPublisher::OnConnect);
+    mosquitto_disconnect_callback_set(m_mosq, &MqttPublisher::OnDisconnect);
+    mosquitto_publish_callback_set(m_mosq, &MqttPublisher::OnPublish);
+    mosquitto_log_callback_set(m_mosq, &MqttPublisher::OnLog);
+    if (!m_settings.user.empty() || !m_settings.password.empty()) {
+        const char* password = m_settings.password.empty() ? nullptr : m_settings.password.c_str();
+        if (mosquitto_username_pw_set(m_mosq, m_settings.user.c_str(), password) != MOSQ_ERR_SUCCESS) {
+            return fail("the user name is not valid UTF-8");
+        }
+    }
+    if (address->tls) {
+        const char* caFile = m_settings.caFile.empty() ? nullptr : m_settings.caFile.c_str();
+        const char* caPath = caFile ? nullptr : "/etc/ssl/certs";
+        const int rc = mosquitto_tls_set(m_mosq, caFile, caPath, nullptr, nullptr, nullptr);
+        if (rc != MOSQ_ERR_SUCCESS) {
+            return fail(std::string("TLS set-up: ") + mosquitto_strerror(rc) +
+                        (caFile ? " (CA file " + m_settings.caFile + ")" : std::string()));
+        }
+    }
+    const int willRc = mosquitto_will_set(m_mosq, willTopic.c_str(), static_cast<int>(willPayload.size()),
+                                          willPayload.data(), m_settings.qos, true);
+    if (willRc != MOSQ_ERR_SUCCESS) {
+        return fail(std::string("last will: ") + mosquitto_strerror(willRc));
+    }
+    m_host = address->host;
+    m_port = address->port;
+    {
+        std::lock_guard lock(m_mutex);
+        m_status.state = LinkState::Connecting;
+    }
+    // Name look-up and the first connection happen in the feeder thread, never in the caller's.
+    m_feeder = std::thread([this] {
+        LowerThisThreadsPriority();
+        if (ConnectFirst()) {
+            Feed();
+        }
+    });
+    return true;
+}
+
+bool MqttPublisher::ConnectFirst() {
+    // Once connected, libmosquitto's network thread reconnects by itself; a first attempt that
+    // fails at once (no broker on a local port, an unknown host) is ours to repeat.
+    int pause = 1;
+    for (;;) {
+        const int rc = mosquitto_connect_async(m_mosq, m_host.c_str(), m_port, kKeepAliveSeconds);
+        std::unique_lock lock(m_mutex);
+        if (rc == MOSQ_ERR_SUCCESS) {
+            if (mosquitto_loop_start(m_mosq) != MOSQ_ERR_SUCCESS) {
+                m_status.state = LinkState::Off;
+                m_status.error = "cannot start the MQTT network thread";
+                return false;
+            }
+            m_loopStarted = true;
+            return true;
+        }
+        m_status.error = rc == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno)) : mosquitto_strerror(rc);
+        if (m_changed.wait_for(lock, std::chrono::seconds(pause), [&] { return m_stopping; })) {
+            return false;
+        }
+        pause = std::min(pause * 2, kMaxBackoffSeconds);
+    }
+}
+
+void MqttPublisher::Publish(std::shared_ptr<const std::string> topic, std::string payload, bool retain) {
+    Message message;
+    message.topic = std::move(topic);
+    message.payload = std::move(payload);
+    message.retain = retain;
+    Enqueue(std::move(message));
+}
+
+void MqttPublisher::PublishReading(std::shared_ptr<const std::string> topic, const Reading& reading,
+                                   std::shared_ptr<const std::string> name, int64_t millisSinceEpoch) {
+    Message message;
+    message.topic = std::move(topic);
+    message.isReading = true;
+    message.reading = reading;
+    message.name = std::move(name);
+    message.millis = millisSinceEpoch;
+    Enqueue(std::move(message));
+}
+
+void MqttPublisher::Enqueue(Message message) {
+    bool wake = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping) {
+            ++m_status.dropped;
+            return;
+        }
+        if (m_queue.size() >= m_settings.queueLimit) {
+            m_queue.pop_front();
+            ++m_status.dropped;
+        }
+        // The feeder sleeps only on an empty queue, a full window or no connection; waking it for
+        // anything else would cost the run a system call per reply.
+        wake = m_queue.empty() && m_status.state == LinkState::Connected && m_inFlight < kMaxInFlight;
+        m_queue.push_back(std::move(message));
+    }
+    if (wake) {
+        m_changed.notify_all();
+    }
+}
+
+void MqttPublisher::Feed() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [&] {
+            return m_stopping ||
+                   (m_status.state == LinkState::Connected && !m_queue.empty() && m_inFlight < kMaxInFlight);
+        });
+        if (m_stopping) {
+            return;
+        }
+        Message message = std::move(m_queue.front());
+        m_queue.pop_front();
+        ++m_inFlight;
+        lock.unlock();
+        if (message.isReading) {
+            message.reading.name = message.name ? std::string_view(*message.name) : std::string_view();
+            message.payload =
+                ReadingJson(message.reading, m_feederClock.Format(message.millis), m_settings.stationName);
+        }
+        const int rc = mosquitto_publish(m_mosq, nullptr, message.topic->c_str(),
+                                         static_cast<int>(message.payload.size()), message.payload.data(),
+                                         m_settings.qos, message.retain);
+        lock.lock();
+        if (rc != MOSQ_ERR_SUCCESS) {
+            --m_inFlight;
+            if (rc == MOSQ_ERR_NO_CONN && m_queue.size() < m_settings.queueLimit) {
+                m_queue.push_front(std::move(message));  // the connection just went; send it later
+            } else {
+                ++m_status.dropped;
+            }
+        }
+    }
+}
+
+void MqttPublisher::OnConnect(mosquitto* mosq, void* self, int rc) {
+    LowerThisThreadsPriority();  // the network thread's first call
+    auto* p = static_cast<MqttPublisher*>(self);
+    {
+        std::lock_guard lock(p->m_mutex);
+        if (rc == 0) {
+            p->m_status.state = LinkState::Connected;
+            p->m_status.error.clear();
+        } else {
+            // A wrong user, password or client id stays wrong: asking again would only hammer the
+            // broker (and may lock the account). The run goes on; its messages are counted as lost.
+            p->m_status.state = LinkState::Refused;
+            p->m_status.error = mosquitto_connack_string(rc);
+        }
+    }
+    p->m_changed.notify_all();
+    if (rc != 0) {
+        mosquitto_disconnect(mosq);
+    }
+}
+
+void MqttPublisher::OnDisconnect(mosquitto*, void* self, int rc) {
+    auto* p = static_cast<MqttPublisher*>(self);
+    {
+        std::lock_guard lock(p->m_mutex);
+        if (p->m_status.state == LinkState::Connected) {
+            p->m_status.state = rc == 0 ? LinkState::Off : LinkState::Reconnecting;
+            p->m_status.error.clear();
+        }
+        if (p->m_settings.qos == 0) {
+            // QoS 0 messages that were on their way are gone with the connection.
+            p->m_status.dropped += p->m_inFlight;
+            p->m_inFlight = 0;
+        }
+    }
+    p->m_changed.notify_all();
+}
+
+void MqttPublisher::OnLog(mosquitto*, void* self, int level, const char* text) {
+    // libmosquitto reports why a connection failed (a certificate that does not verify, ...) only
+    // in its log; the front ends show it with the state.
+    if (level != MOSQ_LOG_ERR || text == nullptr) {
+        return;
+    }
+    auto* p = static_cast<MqttPublisher*>(self);
+    std::lock_guard lock(p->m_mutex);
+    if (p->m_status.state != LinkState::Connected && p->m_status.state != LinkState::Refused) {
+        p->m_status.error = text;
+    }
+}
+
+void MqttPublisher::OnPublish(mosquitto*, void* self, int) {
+    auto* p = static_cast<MqttPublisher*>(self);
+    {
+        std::lock_guard lock(p->m_mutex);
+        if (p->m_inFlight > 0) {
+            --p->m_inFlight;
+        }
+        ++p->m_status.sent;
+    }
+    p->m_changed.notify_all();
+}
+
+void MqttPublisher::Finish(const std::string& lastTopic, const std::string& lastPayload, int timeoutMs) {
+    if (!m_mosq || !m_feeder.joinable()) {
+        return;
+    }
+    std::unique_lock lock(m_mutex);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    m_changed.wait_until(lock, deadline, [&] {
+        return (m_queue.empty() && m_inFlight == 0) || m_status.state == LinkState::Refused;
+    });
+    const bool connected = m_status.state == LinkState::Connected;
+    m_stopping = true;
+    m_status.dropped += m_queue.size();
+    m_queue.clear();
+    lock.unlock();
+    m_changed.notify_all();
+    if (m_feeder.joinable()) {
+        m_feeder.join();
+    }
+    if (connected) {
+        lock.lock();
+        ++m_inFlight;
+        lock.unlock();
+        const int rc =
+            mosquitto_publish(m_mosq, nullptr, lastTopic.c_str(), static_cast<int>(lastPayload.size()),
+                              lastPayload.data(), m_settings.qos, true);
+        lock.lock();
+        if (rc == MOSQ_ERR_SUCCESS) {
+            m_changed.wait_until(lock, std::chrono::steady_clock::now() + std::chrono::seconds(1),
+                                 [&] { return m_inFlight == 0; });
+        } else {
+            --m_inFlight;
+        }
+        lock.unlock();
+    }
+    if (m_loopStarted) {
+        mosquitto_disconnect(m_mosq);
+        mosquitto_loop_stop(m_mosq, false);
+        m_loopStarted = false;
+    }
+    lock.lock();
+    // QoS 1 messages the broker never acknowledged did not arrive for certain.
+    m_status.dropped += m_inFlight;
+    m_inFlight = 0;
+    m_status.state = LinkState::Off;
+}
+
+PublisherStatus MqttPublisher::Status() const {
+    std::lock_guard lock(m_mutex);
+    PublisherStatus status = m_status;
+    status.queued = m_queue.size();
+    return status;
+}
+
+std::string LinkStateText(const PublisherStatus& status) {
+    switch (status.state) {
+        case LinkState::Connected:
+            return "publishing: connected";
+        case LinkState::Connecting:
+            return status.error.empty() ? "publishing: connecting"
+                                        : "publishing: connecting: " + status.error;
+        case LinkState::Reconnecting:
+            return status.error.empty() ? "publishing: reconnecting"
+                                        : "publishing: reconnecting: " + status.error;
+        case LinkState::Refused:
+            return "publishing: the broker refused the connection: " + status.error;
+        case LinkState::Off:
+            break;
+    }
+    return "publishing: stopped";
+}
+
+std::string DroppedText(uint64_t dropped) {
+    return "publishing: " + std::to_string(dropped) +
+           (dropped == 1 ? " message dropped" : " messages dropped");
+}
+
+}  // namespace vantorel::publish

@@ -1,0 +1,156 @@
+#include "publish/publishing_view.h"
+
+#include <chrono>
+
+namespace vantorel::publish {
+
+namespace {
+
+// The status line and stderr learn of a changed state or dropped count at most this late.
+constexpr int kStatusPollMs = 500;
+
+}  // namespace
+
+PublishingView::PublishingView(core::Station& st, core::StationView& inner, const PublishSettings& settings,
+                               StatusSink sink)
+    : m_st(st), m_inner(inner), m_settings(settings), m_sink(std::move(sink)), m_publisher(settings) {
+    for (int slot = 1; slot <= core::kSlotCount; ++slot) {
+        m_readingTopics[slot] =
+            std::make_shared<const std::string>(ReadingTopic(m_settings.topicPrefix, slot));
+    }
+    m_statusTopic = std::make_shared<const std::string>(StatusTopic(m_settings.topicPrefix));
+    m_runTopic = std::make_shared<const std::string>(RunTopic(m_settings.topicPrefix));
+    m_statusTimer.setInterval(kStatusPollMs);
+    QObject::connect(&m_statusTimer, &QTimer::timeout, [this] { ReportStatus(false); });
+}
+
+PublishingView::~PublishingView() = default;
+
+bool PublishingView::Start(std::string* error) {
+    const std::string offline = StatusJson("offline", 0, m_clock.Now(), m_settings.stationName);
+    if (!m_publisher.Start(StatusTopic(m_settings.topicPrefix), offline, error)) {
+        return false;
+    }
+    PublishStatus("idle", 0);
+    m_statusTimer.start();
+    return true;
+}
+
+void PublishingView::Finish(int timeoutMs) {
+    m_statusTimer.stop();
+    const std::string offline = StatusJson("offline", 0, m_clock.Now(), m_settings.stationName);
+    m_publisher.Finish(StatusTopic(m_settings.topicPrefix), offline, timeoutMs);
+    ReportStatus(true);
+}
+
+void PublishingView::ShowLive(int slot, const core::LiveDisplay& d) {
+    m_inner.ShowLive(slot, d);
+    // A Reset shows zeros without a reply; only replies are published.
+    if (!core::IsSlot(slot) || m_st.s().slot[slot].anzDataSens < 1.0 || d.chart == nullptr) {
+        return;
+    }
+    // Only the values are handed over here; the feeder thread writes the JSON.
+    const std::string& name = m_st.s().slot[slot].displayName;
+    if (!m_names[slot] || *m_names[slot] != name) {
+        m_names[slot] = std::make_shared<const std::string>(name);
+    }
+    Reading r;
+    r.slot = slot;
+    r.gf = d.value;
+    r.pp = d.pp;
+    r.mean = d.mean;
+    r.deviation = d.deviation;
+    r.percentOut = d.percentOut;
+    // The chart's latest triple holds the value and the band it was judged against.
+    r.upper = (*d.chart)[core::kChartHistory - 2];
+    r.lower = (*d.chart)[core::kChartHistory - 1];
+    r.inTolerance = d.valueColour == core::kGreen;
+    r.seq = ++m_seq;
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    m_publisher.PublishReading(m_readingTopics[slot], r, m_names[slot], now.count());
+}
+
+void PublishingView::ShowRunStatus(const core::RunStatus& status) {
+    m_inner.ShowRunStatus(status);
+    switch (status.state) {
+        case core::RunState::Preparing:
+            m_seq = 0;
+            m_runPublished = false;
+            break;
+        case core::RunState::Running:
+            if (!m_runPublished) {
+                PublishRun();
+                m_runPublished = true;
+            }
+            PublishStatus("recording", status.mode);
+            break;
+        case core::RunState::Paused:
+            PublishStatus("paused", status.mode);
+            break;
+        case core::RunState::Ending:
+            PublishStatus("stopped", status.mode);
+            break;
+        case core::RunState::Idle:
+            // After a run, however it ended, the station says so until the next Start; a Start that
+            // failed before its run changes nothing.
+            PublishStatus(m_lastState == "idle" ? "idle" : "stopped", status.mode);
+            break;
+    }
+}
+
+void PublishingView::PublishStatus(const char* state, int mode) {
+    // The run state is shown again after every cycle; the broker hears only of changes.
+    if (m_lastState == state) {
+        return;
+    }
+    m_lastState = state;
+    m_publisher.Publish(m_statusTopic, StatusJson(state, mode, m_clock.Now(), m_settings.stationName), true);
+}
+
+void PublishingView::PublishRun() {
+    const core::SharedState& s = m_st.s();
+    RunInfo run;
+    run.mode = s.recordMode;
+    run.interval = s.recordInterval;
+    run.values = s.recordValues;
+    run.configFile = s.file_name;
+    for (int n = 1; n <= 10; ++n) {
+        if (m_st.config.product.enable[n] != 1) {
+            continue;
+        }
+        RunParameter p;
+        p.number = n;
+        if (n >= 6) {
+            p.label = m_st.config.product.text[n];
+        }
+        p.value = s.prodParaBuf[n];
+        run.parameters.push_back(std::move(p));
+    }
+    for (int slot = 1; slot <= core::kSlotCount; ++slot) {
+        const core::SensorSlot& sl = s.slot[slot];
+        if (sl.enableSensor != 1) {
+            continue;
+        }
+        run.sensors.push_back(RunSlot{slot, sl.displayName, sl.displaySetValue, sl.displayTolerance});
+    }
+    m_publisher.Publish(m_runTopic, RunJson(run, m_clock.Now(), m_settings.stationName), true);
+}
+
+void PublishingView::ReportStatus(bool final) {
+    if (!m_sink) {
+        return;
+    }
+    const PublisherStatus status = m_publisher.Status();
+    const std::string text = LinkStateText(status);
+    if (text != m_reportedText && !(final && status.state == LinkState::Off)) {
+        m_reportedText = text;
+        m_sink(text, status);
+    }
+    if (status.dropped != m_reportedDropped) {
+        m_reportedDropped = status.dropped;
+        m_sink(DroppedText(status.dropped), status);
+    }
+}
+
+}  // namespace vantorel::publish

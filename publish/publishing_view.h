@@ -1,0 +1,87 @@
+// Publishing behind the view: a StationView that passes everything on to the real view (windows or
+// recorder) unchanged and, besides, hands one message per reply and every change of the run state
+// to the MQTT publisher. The run sees only the view it always had; handing over a message is a
+// queue insertion, so the run never waits for the broker.
+#pragma once
+
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/station.h"
+#include "publish/messages.h"
+#include "publish/mqtt_publisher.h"
+
+namespace vantorel::publish {
+
+class PublishingView : public core::StationView {
+  public:
+    // Receives each new publishing status text ("publishing: connected", "publishing: 3 messages
+    // dropped", ...) with the status it came from, on the view's thread.
+    using StatusSink = std::function<void(const std::string& text, const PublisherStatus& status)>;
+
+    // `settings` as WithDefaults() gives them.
+    PublishingView(core::Station& st, core::StationView& inner, const PublishSettings& settings,
+                   StatusSink sink);
+    ~PublishingView() override;
+
+    // Starts connecting in the background and queues the "idle" status. false and the reason when
+    // the client cannot be set up; the view then still passes everything on.
+    bool Start(std::string* error);
+    // At the end of the program: lets the queue drain (at most `timeoutMs`), publishes "offline"
+    // and disconnects; the last status texts go to the sink.
+    void Finish(int timeoutMs);
+
+    [[nodiscard]] PublisherStatus Status() const { return m_publisher.Status(); }
+    [[nodiscard]] const PublishSettings& Settings() const { return m_settings; }
+
+    void ShowSlotStatus(int slot, const std::string& text) override { m_inner.ShowSlotStatus(slot, text); }
+    void ShowNoData(int slot, bool visible) override { m_inner.ShowNoData(slot, visible); }
+    void ShowTestReply(const std::string& text) override { m_inner.ShowTestReply(text); }
+    void ShowLive(int slot, const core::LiveDisplay& display) override;
+    void ShowChartCleared(int slot, const std::array<double, core::kChartHistory>& chart) override {
+        m_inner.ShowChartCleared(slot, chart);
+    }
+    void ShowRunStatus(const core::RunStatus& status) override;
+    void SetWaitCursor(bool on) override { m_inner.SetWaitCursor(on); }
+
+    void Message(const std::string& title, const std::string& text) override { m_inner.Message(title, text); }
+    bool Confirm(const std::string& title, const std::string& text) override {
+        return m_inner.Confirm(title, text);
+    }
+    std::string Prompt(const std::string& title, const std::string& message, int maxLength) override {
+        return m_inner.Prompt(title, message, maxLength);
+    }
+    core::FileChoice SelectFile(const core::FileSelectRequest& request) override {
+        return m_inner.SelectFile(request);
+    }
+    core::DirChoice SelectDirectory(const std::string& defaultDirectory, const std::string& title) override {
+        return m_inner.SelectDirectory(defaultDirectory, title);
+    }
+
+  private:
+    void PublishStatus(const char* state, int mode);
+    void PublishRun();
+    // Sends the sink the texts that changed since the last report.
+    void ReportStatus(bool final);
+
+    core::Station& m_st;
+    core::StationView& m_inner;
+    PublishSettings m_settings;
+    StatusSink m_sink;
+    MqttPublisher m_publisher;
+    IsoClock m_clock;
+    QTimer m_statusTimer;
+    std::shared_ptr<const std::string> m_readingTopics[core::kSlotCount + 1];
+    std::shared_ptr<const std::string> m_names[core::kSlotCount + 1];  // as last published
+    std::shared_ptr<const std::string> m_statusTopic;
+    std::shared_ptr<const std::string> m_runTopic;
+    std::string m_lastState;  // the status last published
+    uint64_t m_seq = 0;
+    bool m_runPublished = false;
+    std::string m_reportedText;
+    uint64_t m_reportedDropped = 0;
+};
+
+}  // namespace vantorel::publish

@@ -1,0 +1,402 @@
+// The headless recorder publishing to a real Mosquitto broker: a counted run gives every reading in
+// order with the values the recorder printed, the run and the status messages; a broker that goes
+// away and comes back during a triggered run costs no line of the recording; a wrong password is
+// reported and the run still records.
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <csignal>
+#include <set>
+
+#include "config/config_file.h"
+#include "core/shared_state.h"
+#include "publish/publish_settings.h"
+#include "tests/support/broker_process.h"
+#include "tests/support/mqtt_subscriber.h"
+#include "tests/support/sim_process.h"
+
+using namespace vantorel;
+using namespace std::chrono_literals;
+using vantorel::testing::BrokerProcess;
+using vantorel::testing::MqttSubscriber;
+using vantorel::testing::ProgramPath;
+using vantorel::testing::ReceivedMessage;
+using vantorel::testing::SimProcess;
+
+namespace {
+
+QJsonObject Json(const std::string& payload) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(payload), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << payload;
+    return doc.object();
+}
+
+// The recorder as a child process whose output is read while it runs.
+class Recorder {
+  public:
+    Recorder(const QString& program, const QStringList& args, const QProcessEnvironment& env) {
+        m_p.setProcessEnvironment(env);
+        m_p.start(program, args);
+        EXPECT_TRUE(m_p.waitForStarted(5000));
+    }
+    ~Recorder() {
+        if (m_p.state() != QProcess::NotRunning) {
+            m_p.kill();
+            m_p.waitForFinished(5000);
+        }
+    }
+    // Waits until `done` holds for (stdout, stderr) so far, or the process ends, or the deadline.
+    bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+        QDeadlineTimer deadline(timeoutMs);
+        for (;;) {
+            Drain();
+            if (done()) {
+                return true;
+            }
+            if (deadline.hasExpired() || m_p.state() == QProcess::NotRunning) {
+                return false;
+            }
+            m_p.waitForReadyRead(static_cast<int>(std::min<qint64>(deadline.remainingTime(), 1000)));
+        }
+    }
+    int Finish(int signal = 0) {
+        if (signal) {
+            ::kill(static_cast<pid_t>(m_p.processId()), signal);
+        }
+        EXPECT_TRUE(m_p.waitForFinished(30000));
+        Drain();
+        return m_p.exitStatus() == QProcess::NormalExit ? m_p.exitCode() : -1;
+    }
+    [[nodiscard]] int Lines() const { return static_cast<int>(out.count('\n')); }
+
+    QString out;
+    QString err;
+
+  private:
+    void Drain() {
+        out += QString::fromUtf8(m_p.readAllStandardOutput());
+        err += QString::fromUtf8(m_p.readAllStandardError());
+    }
+    QProcess m_p;
+};
+
+class RecorderPublishTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        cfg.output.saveData = 1;
+        cfg.output.directory = dir.path().toStdString();
+        cfg.output.automaticName = 1;
+        cfg.output.saveColumn[6] = 1;
+        cfg.record.mode = 0;
+        cfg.record.interval = 1;
+        cfg.record.values = 3;
+        env = QProcessEnvironment::systemEnvironment();
+        env.remove(publish::kUserVariable);
+        env.remove(publish::kPasswordVariable);
+    }
+
+    QString Save() {
+        auto s = std::make_unique<core::SharedState>();
+        s->file_name = (dir.path() + "/run.cfg").toStdString();
+        EXPECT_EQ(config::SaveConfigurationFileToDisk(*s, cfg), 0);
+        return QString::fromStdString(s->file_name);
+    }
+
+    // Data lines of a slot's output file: they start with the date, the header lines do not.
+    int FileDataLines(const QString& name) {
+        QFile f(dir.path() + "/_" + name + ".dat");
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+        return static_cast<int>(QString::fromLatin1(f.readAll())
+                                    .count(QRegularExpression("^\\d", QRegularExpression::MultilineOption)));
+    }
+
+    QTemporaryDir dir;
+    config::Configuration cfg;
+    QProcessEnvironment env;
+};
+
+TEST_F(RecorderPublishTest, CountedRunPublishesEveryReadingInOrderWithRunAndStatus) {
+    BrokerProcess broker;
+    ASSERT_TRUE(broker.Start()) << broker.log().toStdString();
+    MqttSubscriber sub(broker.port(), "plant/#");
+    ASSERT_TRUE(sub.WaitSubscribed(10s));
+
+    SimProcess sim({"--quiet", "--tcp", "0", "--gf", "ramp:4:0.5", "--tcp", "0", "--gf", "ramp:7:1"});
+    ASSERT_TRUE(sim.ok());
+    cfg.sensor[1] = vantorel::testing::SimTcpSensor(sim.tcpPort(0), "Tank A", 5.0, 0.5);
+    cfg.sensor[2] = vantorel::testing::SimTcpSensor(sim.tcpPort(1), "Tank B", 8.0, 1.0);
+    Recorder rec(ProgramPath("vantorel-recorder"),
+                 {"--mqtt-url", QString::fromStdString(broker.url()), "--mqtt-topic", "plant/line1",
+                  "--station-name", "line1", Save()},
+                 env);
+    ASSERT_EQ(rec.Finish(), 0) << rec.err.toStdString();
+
+    // The recorder's own reply lines are the oracle for the published values.
+    const QStringList lines = rec.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 6) << rec.out.toStdString();
+    ASSERT_TRUE(sub.WaitFor(
+        [](const std::vector<ReceivedMessage>& m) {
+            return std::count_if(m.begin(), m.end(), [](const ReceivedMessage& r) {
+                       return r.topic.find("/reading") != std::string::npos;
+                   }) == 6;
+        },
+        10s));
+    std::vector<ReceivedMessage> readings;
+    for (const ReceivedMessage& m : sub.Messages()) {
+        if (m.topic.find("/reading") != std::string::npos) {
+            readings.push_back(m);
+        }
+    }
+    const double expectedGf[6] = {4.0, 7.0, 4.5, 8.0, 5.0, 9.0};
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(readings[i].payload);
+        const QStringList f = lines[i].split('\t');
+        const int slot = i % 2 + 1;
+        EXPECT_EQ(readings[i].topic, "plant/line1/slot/" + std::to_string(slot) + "/reading");
+        EXPECT_FALSE(readings[i].retained);
+        const QJsonObject o = Json(readings[i].payload);
+        EXPECT_EQ(o["seq"].toInt(), i + 1);
+        EXPECT_EQ(o["slot"].toInt(), slot);
+        EXPECT_EQ(o["station"].toString(), "line1");
+        EXPECT_EQ(o["name"].toString(), f[2]);
+        EXPECT_DOUBLE_EQ(o["gf"].toDouble(), expectedGf[i]);
+        EXPECT_NEAR(o["gf"].toDouble(), f[3].toDouble(), 1e-6);
+        EXPECT_NEAR(o["pp"].toDouble(), f[4].toDouble(), 1e-6);
+        EXPECT_NEAR(o["mean"].toDouble(), f[5].toDouble(), 1e-6);
+        EXPECT_NEAR(o["deviation"].toDouble(), f[6].toDouble(), 1e-6);
+        EXPECT_NEAR(o["percent_out"].toDouble(), f[7].toDouble(), 0.005);
+        EXPECT_EQ(o["in_tolerance"].toBool(), f[8] == "IN");
+        EXPECT_DOUBLE_EQ(o["lower"].toDouble(), slot == 1 ? 4.5 : 7.0);
+        EXPECT_DOUBLE_EQ(o["upper"].toDouble(), slot == 1 ? 5.5 : 9.0);
+        // Time in ISO 8601 with milliseconds and the zone offset.
+        EXPECT_TRUE(
+            QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d$")
+                .match(o["time"].toString())
+                .hasMatch())
+            << o["time"].toString().toStdString();
+    }
+
+    const std::vector<ReceivedMessage> runs = sub.On("plant/line1/run");
+    ASSERT_EQ(runs.size(), 1u);
+    const QJsonObject run = Json(runs[0].payload);
+    EXPECT_EQ(run["mode"].toString(), "counted");
+    EXPECT_EQ(run["values"].toInt(), 3);
+    const QJsonArray sensors = run["slots"].toArray();
+    ASSERT_EQ(sensors.size(), 2);
+    EXPECT_EQ(sensors[1].toObject()["name"].toString(), "Tank B");
+    EXPECT_DOUBLE_EQ(sensors[1].toObject()["set_value"].toDouble(), 8.0);
+    EXPECT_DOUBLE_EQ(sensors[1].toObject()["tolerance"].toDouble(), 1.0);
+
+    QStringList states;
+    for (const ReceivedMessage& m : sub.On("plant/line1/status")) {
+        states << Json(m.payload)["state"].toString();
+    }
+    EXPECT_EQ(states.join(',').toStdString(), "idle,recording,stopped,offline");
+    EXPECT_TRUE(rec.err.contains("publishing: connected")) << rec.err.toStdString();
+    EXPECT_FALSE(rec.err.contains("dropped")) << rec.err.toStdString();
+
+    // The last status and the run stay on the broker for whoever subscribes later.
+    MqttSubscriber late(broker.port(), "plant/line1/+");
+    ASSERT_TRUE(late.WaitFor([](const auto& m) { return m.size() == 2; }, 10s));
+    for (const ReceivedMessage& m : late.Messages()) {
+        EXPECT_TRUE(m.retained) << m.topic;
+        if (m.topic == "plant/line1/status") {
+            EXPECT_EQ(Json(m.payload)["state"].toString(), "offline");
+        }
+    }
+}
+
+TEST_F(RecorderPublishTest, BrokerAwayDuringTriggeredRunCostsNoRecordingAndPublishingResumes) {
+    BrokerProcess broker;
+    ASSERT_TRUE(broker.Start()) << broker.log().toStdString();
+    MqttSubscriber sub(broker.port(), "vantorel/#");
+    ASSERT_TRUE(sub.WaitSubscribed(10s));
+
+    // A program directory of its own, so that its Publish.cfg (with a small queue) is the one read.
+    QTemporaryDir programDir;
+    ASSERT_TRUE(QFile::copy(ProgramPath("vantorel-recorder"), programDir.filePath("vantorel-recorder")));
+    QFile(programDir.filePath("vantorel-recorder"))
+        .setPermissions(QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+    publish::PublishSettings settings;
+    settings.enabled = true;
+    settings.url = broker.url();
+    settings.stationName = "line2";
+    settings.queueLimit = 50;
+    ASSERT_EQ(
+        publish::SavePublishSettings(settings, programDir.filePath(publish::kPublishFile).toStdString()), 0);
+
+    SimProcess sim({"--quiet", "--tcp", "0", "--rate", "200", "--gf", "ramp:1:0.1"});
+    ASSERT_TRUE(sim.ok());
+    cfg.sensor[1] = vantorel::testing::SimTcpSensor(sim.tcpPort(0), "Flow", 5.0, 0.5);
+    cfg.record.mode = 2;
+    Recorder rec(programDir.filePath("vantorel-recorder"), {Save()}, env);
+
+    const auto readings = [](const std::vector<ReceivedMessage>& m) {
+        return std::count_if(m.begin(), m.end(), [](const ReceivedMessage& r) {
+            return r.topic == "vantorel/line2/slot/1/reading";
+        });
+    };
+    ASSERT_TRUE(sub.WaitFor([&](const auto& m) { return readings(m) >= 20; }, 20s)) << rec.err.toStdString();
+
+    const int connectedBefore = rec.err.count("publishing: connected");
+    broker.Stop();
+    ASSERT_TRUE(rec.WaitFor([&] { return rec.err.contains("publishing: reconnecting"); }, 10000))
+        << rec.err.toStdString();
+    // The recording goes on while the broker is away: far more replies than the queue holds.
+    const int linesAtStop = rec.Lines();
+    ASSERT_TRUE(rec.WaitFor([&] { return rec.Lines() >= linesAtStop + 300; }, 20000))
+        << rec.err.toStdString();
+    ASSERT_TRUE(rec.WaitFor(
+        [&] { return rec.err.contains(QRegularExpression("publishing: \\d+ messages dropped")); }, 5000))
+        << rec.err.toStdString();
+
+    ASSERT_TRUE(broker.Start()) << broker.log().toStdString();
+    ASSERT_TRUE(rec.WaitFor([&] { return rec.err.count("publishing: connected") > connectedBefore; }, 30000))
+        << rec.err.toStdString();
+    const int linesAtRestart = rec.Lines();
+    // Readings published after the restart arrive.
+    ASSERT_TRUE(sub.WaitFor(
+        [&](const auto& m) {
+            for (const ReceivedMessage& r : m) {
+                if (r.topic == "vantorel/line2/slot/1/reading" &&
+                    Json(r.payload)["seq"].toInt() > linesAtRestart) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        20s))
+        << rec.err.toStdString() << "\nreceived " << sub.Messages().size() << ", last "
+        << sub.Messages().back().payload;
+
+    ASSERT_EQ(rec.Finish(SIGTERM), 0) << rec.err.toStdString();
+    // Every reply is in the file and on stdout, as without publishing.
+    EXPECT_EQ(FileDataLines("Flow"), rec.Lines());
+    // The queue drains before the recorder ends: the last reply arrives too.
+    EXPECT_TRUE(sub.WaitFor(
+        [&](const auto& m) {
+            return !m.empty() && m.back().topic == "vantorel/line2/status" &&
+                   Json(m.back().payload)["state"].toString() == "offline";
+        },
+        10s));
+
+    // Each reading either arrived or was counted as dropped; none arrived twice as another.
+    std::set<int> seqs;
+    for (const ReceivedMessage& r : sub.On("vantorel/line2/slot/1/reading")) {
+        seqs.insert(Json(r.payload)["seq"].toInt());
+    }
+    const QRegularExpressionMatch last =
+        QRegularExpression("publishing: (\\d+) messages dropped\\n(?![\\s\\S]*messages dropped)")
+            .match(rec.err);
+    ASSERT_TRUE(last.hasMatch()) << rec.err.toStdString();
+    const int dropped = last.captured(1).toInt();
+    EXPECT_GE(dropped, 250);
+    EXPECT_LE(static_cast<int>(seqs.size()) + dropped, rec.Lines());
+    EXPECT_EQ(*seqs.rbegin(), rec.Lines());
+}
+
+TEST_F(RecorderPublishTest, BrokerDownAtStartIsConnectedWhenItComes) {
+    BrokerProcess broker;
+    ASSERT_TRUE(broker.Start()) << broker.log().toStdString();
+    broker.Stop();  // its port is known now, and nothing listens there
+
+    SimProcess sim({"--quiet", "--tcp", "0"});
+    ASSERT_TRUE(sim.ok());
+    cfg.sensor[1] = vantorel::testing::SimTcpSensor(sim.tcpPort(0), "Tank", 5.0, 0.5);
+    cfg.record.mode = 1;
+    Recorder rec(ProgramPath("vantorel-recorder"),
+                 {"--mqtt-url", QString::fromStdString(broker.url()), "--station-name", "late", Save()}, env);
+    ASSERT_TRUE(rec.WaitFor([&] { return rec.err.contains("publishing: connecting"); }, 10000))
+        << rec.err.toStdString();
+
+    ASSERT_TRUE(broker.Start()) << broker.log().toStdString();
+    MqttSubscriber sub(broker.port(), "vantorel/late/#");
+    ASSERT_TRUE(sub.WaitSubscribed(10s));
+    ASSERT_TRUE(rec.WaitFor([&] { return rec.err.contains("publishing: connected"); }, 30000))
+        << rec.err.toStdString();
+    // The readings queued while the broker was away follow, and new ones after them.
+    ASSERT_TRUE(sub.WaitFor([](const auto& m) { return m.size() >= 3; }, 20s));
+    ASSERT_EQ(rec.Finish(SIGTERM), 0) << rec.err.toStdString();
+    EXPECT_FALSE(rec.err.contains("dropped")) << rec.err.toStdString();
+}
+
+TEST_F(RecorderPublishTest, PublishingOptionsWithoutAValidValueAreUsageErrors) {
+    const QString config = Save();
+    for (const QStringList& args :
+         {QStringList{"--mqtt-url", "tcp://127.0.0.1:1883", config},
+          QStringList{"--mqtt-url", "mqtt://host:0", config}, QStringList{config, "--station-name"}}) {
+        Recorder rec(ProgramPath("vantorel-recorder"), args, env);
+        EXPECT_EQ(rec.Finish(), 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(rec.err.contains(args[0] == "--mqtt-url" ? args[1] : "--station-name needs a value"))
+            << rec.err.toStdString();
+    }
+}
+
+TEST_F(RecorderPublishTest, MqttsUsesTheCaFileAndRefusesABrokerItCannotVerify) {
+    vantorel::testing::BrokerOptions options;
+    options.tls = true;
+    BrokerProcess broker(options);
+    ASSERT_TRUE(broker.Start()) << broker.log().toStdString();
+    SimProcess sim({"--quiet", "--tcp", "0"});
+    ASSERT_TRUE(sim.ok());
+    cfg.sensor[1] = vantorel::testing::SimTcpSensor(sim.tcpPort(0), "Tank", 5.0, 0.5);
+    cfg.record.values = 2;
+    const QString config = Save();
+
+    // The CA file comes from Publish.cfg beside a copy of the recorder.
+    QTemporaryDir programDir;
+    ASSERT_TRUE(QFile::copy(ProgramPath("vantorel-recorder"), programDir.filePath("vantorel-recorder")));
+    QFile(programDir.filePath("vantorel-recorder"))
+        .setPermissions(QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+    for (const bool withCa : {true, false}) {
+        SCOPED_TRACE(withCa ? "with the test's CA" : "with the system's CAs");
+        publish::PublishSettings settings;
+        settings.enabled = true;
+        settings.url = broker.url();
+        settings.stationName = "secure";
+        settings.caFile = withCa ? broker.caFile() : std::string();
+        ASSERT_EQ(
+            publish::SavePublishSettings(settings, programDir.filePath(publish::kPublishFile).toStdString()),
+            0);
+        Recorder rec(programDir.filePath("vantorel-recorder"), {"--overwrite", config}, env);
+        ASSERT_EQ(rec.Finish(), 0) << rec.err.toStdString();
+        EXPECT_EQ(rec.Lines(), 2);
+        // QoS 1: nothing dropped means the broker acknowledged every message.
+        EXPECT_EQ(rec.err.contains("publishing: connected"), withCa) << rec.err.toStdString();
+        EXPECT_EQ(rec.err.contains("dropped"), !withCa) << rec.err.toStdString();
+        EXPECT_EQ(rec.err.contains("certificate verify failed"), !withCa) << rec.err.toStdString();
+    }
+}
+
+TEST_F(RecorderPublishTest, WrongPasswordIsReportedAndTheRunStillRecords) {
+    BrokerProcess broker({"station", "right-one"});
+    ASSERT_TRUE(broker.Start()) << broker.log().toStdString();
+    SimProcess sim({"--quiet", "--tcp", "0"});
+    ASSERT_TRUE(sim.ok());
+    cfg.sensor[1] = vantorel::testing::SimTcpSensor(sim.tcpPort(0), "Tank", 5.0, 0.5);
+    env.insert(publish::kUserVariable, "station");
+    env.insert(publish::kPasswordVariable, "wrong-one");
+    Recorder rec(ProgramPath("vantorel-recorder"),
+                 {"--mqtt-url", QString::fromStdString(broker.url()), Save()}, env);
+    ASSERT_EQ(rec.Finish(), 0) << rec.err.toStdString();
+    EXPECT_EQ(rec.Lines(), 3);
+    EXPECT_EQ(FileDataLines("Tank"), 3);
+    EXPECT_TRUE(
+        rec.err.contains("publishing: the broker refused the connection: Connection Refused: not authorised"))
+        << rec.err.toStdString();
+    EXPECT_FALSE(rec.err.contains("publishing: connected"));
+    EXPECT_FALSE(rec.err.contains("wrong-one"));
+    EXPECT_TRUE(rec.err.contains("messages dropped")) << rec.err.toStdString();
+}
+
+}  // namespace

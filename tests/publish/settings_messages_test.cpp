@@ -1,0 +1,155 @@
+// Publishing settings (broker URL, "Publish.cfg", defaults) and the message texts, checked with an
+// independent JSON parser.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include "publish/messages.h"
+#include "publish/publish_settings.h"
+
+using namespace vantorel::publish;
+
+TEST(BrokerUrl, AcceptsMqttAndMqttsWithDefaultPortsAndRefusesTheRest) {
+    struct Row {
+        const char* url;
+        bool ok;
+        bool tls;
+        const char* host;
+        int port;
+        const char* why;
+    };
+    const Row rows[] = {
+        {"mqtt://broker.plant", true, false, "broker.plant", 1883, "default port"},
+        {"mqtts://broker.plant", true, true, "broker.plant", 8883, "TLS default port"},
+        {"mqtt://127.0.0.1:18830/", true, false, "127.0.0.1", 18830, "port and trailing slash"},
+        {"mqtts://[::1]:8884", true, true, "::1", 8884, "IPv6 in brackets"},
+        {"tcp://broker:1883", false, false, "", 0, "other scheme"},
+        {"mqtt://", false, false, "", 0, "no host"},
+        {"mqtt://broker:", false, false, "", 0, "empty port"},
+        {"mqtt://broker:70000", false, false, "", 0, "port out of range"},
+        {"mqtt://broker:18x", false, false, "", 0, "port not a number"},
+        {"mqtt://user@broker", false, false, "", 0, "credentials belong in the settings"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.url) + ": " + row.why);
+        std::string error;
+        const auto address = ParseBrokerUrl(row.url, &error);
+        ASSERT_EQ(address.has_value(), row.ok) << error;
+        if (row.ok) {
+            EXPECT_EQ(address->tls, row.tls);
+            EXPECT_EQ(address->host, row.host);
+            EXPECT_EQ(address->port, row.port);
+        } else {
+            EXPECT_NE(error.find(row.url), std::string::npos) << error;
+        }
+    }
+}
+
+TEST(PublishFile, RoundTripsAndKeepsDefaultsForMissingOrBadItems) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath(kPublishFile).toStdString();
+
+    std::string problems;
+    PublishSettings none = LoadPublishSettings(path, &problems);
+    EXPECT_FALSE(none.enabled);
+    EXPECT_EQ(none.qos, 1);
+    EXPECT_EQ(none.queueLimit, 100000u);
+    EXPECT_TRUE(problems.empty());
+
+    PublishSettings s;
+    s.enabled = true;
+    s.url = "mqtts://broker:8883";
+    s.clientId = "station-7";
+    s.user = "line";
+    s.password = "p\"w\\d";
+    s.caFile = "/etc/plant/ca.pem";
+    s.topicPrefix = "plant/hall 2";
+    s.stationName = "Line 7";
+    s.qos = 0;
+    s.queueLimit = 500;
+    ASSERT_EQ(SavePublishSettings(s, path), 0);
+    const PublishSettings back = LoadPublishSettings(path, &problems);
+    EXPECT_TRUE(problems.empty()) << problems;
+    EXPECT_TRUE(back.enabled);
+    EXPECT_EQ(back.url, s.url);
+    EXPECT_EQ(back.clientId, s.clientId);
+    EXPECT_EQ(back.user, s.user);
+    EXPECT_EQ(back.password, s.password);
+    EXPECT_EQ(back.caFile, s.caFile);
+    EXPECT_EQ(back.topicPrefix, s.topicPrefix);
+    EXPECT_EQ(back.stationName, s.stationName);
+    EXPECT_EQ(back.qos, 0);
+    EXPECT_EQ(back.queueLimit, 500u);
+
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[Publish]\r\nEnabled = 1\r\nQoS = 2\r\nQueue Limit = 0\r\n");
+    f.close();
+    const PublishSettings bad = LoadPublishSettings(path, &problems);
+    EXPECT_TRUE(bad.enabled);
+    EXPECT_EQ(bad.qos, 1);
+    EXPECT_EQ(bad.queueLimit, 100000u);
+    EXPECT_NE(problems.find("QoS"), std::string::npos) << problems;
+    EXPECT_NE(problems.find("Queue Limit"), std::string::npos) << problems;
+}
+
+TEST(PublishDefaults, StationNameBecomesOneTopicLevel) {
+    PublishSettings s;
+    s.stationName = "hall/2 #line+1";
+    const PublishSettings d = WithDefaults(s, "host");
+    EXPECT_EQ(d.stationName, "hall_2 _line_1");
+    EXPECT_EQ(d.topicPrefix, "vantorel/hall_2 _line_1");
+    EXPECT_EQ(d.clientId, "vantorel-hall_2 _line_1");
+    EXPECT_EQ(WithDefaults(PublishSettings{}, "pc-17").topicPrefix, "vantorel/pc-17");
+    PublishSettings trailing;
+    trailing.topicPrefix = "plant/line/";
+    EXPECT_EQ(WithDefaults(trailing, "h").topicPrefix, "plant/line");
+}
+
+TEST(Messages, ReadingIsValidJsonWhateverTheName) {
+    // Quotes, backslashes, control bytes and bytes that are not UTF-8 in a sensor name.
+    const std::string name = std::string("A\"b\\c\td\x01") + "\xC3\xA9" + "\xFF" + "\xE2\x82";
+    Reading r;
+    r.slot = 3;
+    r.name = name;
+    r.gf = 4.7;
+    r.pp = 1.0;
+    r.mean = 5.08;
+    r.deviation = 0.248998;
+    r.percentOut = 12.5;
+    r.lower = 4.5;
+    r.upper = 5.5;
+    r.inTolerance = true;
+    r.seq = 42;
+    const std::string json = ReadingJson(r, "2026-12-12T15:17:45.115+01:00", "line\"1");
+    QJsonParseError error;
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(json), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << json;
+    EXPECT_EQ(o["name"].toString(),
+              QString::fromUtf8("A\"b\\c\td\x01\xC3\xA9\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"));
+    EXPECT_EQ(o["station"].toString(), "line\"1");
+    EXPECT_EQ(o["slot"].toInt(), 3);
+    EXPECT_DOUBLE_EQ(o["gf"].toDouble(), 4.7);
+    EXPECT_DOUBLE_EQ(o["deviation"].toDouble(), 0.248998);
+    EXPECT_DOUBLE_EQ(o["percent_out"].toDouble(), 12.5);
+    EXPECT_TRUE(o["in_tolerance"].toBool());
+    EXPECT_EQ(o["seq"].toInt(), 42);
+    EXPECT_EQ(o["time"].toString(), "2026-12-12T15:17:45.115+01:00");
+}
+
+TEST(Messages, ClockGivesMillisecondsAndTheZoneOffset) {
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+    IsoClock clock;
+    EXPECT_EQ(clock.Format(1765552665115), "2025-12-12T16:17:45.115+01:00");  // winter
+    EXPECT_EQ(clock.Format(1752333465007), "2025-07-12T17:17:45.007+02:00");  // summer
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    IsoClock utc;
+    EXPECT_EQ(utc.Format(999), "1970-01-01T00:00:00.999+00:00");
+    unsetenv("TZ");
+    tzset();
+}
