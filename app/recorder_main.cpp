@@ -55,7 +55,8 @@ const char* const kUsage =
     "  --reconnect, --run-log, --capability\n"
     "                      turn the station option on for this run, whatever Station.cfg says\n"
     "\n"
-    "Publishing to an MQTT broker (off unless Publish.cfg in the station directory or --mqtt-url\n"
+    "Publishing to an MQTT broker (off unless [Publish] in Station.cfg in the station directory or "
+    "--mqtt-url\n"
     "turns it on; user and password also from VANTOREL_MQTT_USER and VANTOREL_MQTT_PASSWORD):\n"
     "  --mqtt-url URL      mqtt://host:port or mqtts://host:port\n"
     "  --mqtt-topic PREFIX topic prefix (default vantorel/<station name>)\n"
@@ -225,7 +226,7 @@ int main(int argc, char** argv) {
     // Publishing wraps the view; the run never waits for the broker.
     std::string publishProblem;
     const publish::PublishSettings publishSettings = publish::ResolvePublishSettings(
-        st.s().proj_dir + "/" + publish::kPublishFile, publishOptions, &publishProblem);
+        publish::FoldPublishSettings(st.s().proj_dir, &publishProblem), publishOptions, &publishProblem);
     const auto publishStatus = [](const std::string& text, const publish::PublisherStatus&) {
         std::fprintf(stderr, "%s\n", text.c_str());
     };

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <filesystem>
 
 #include "config/inifile/ini_store.h"
 
@@ -127,6 +128,44 @@ PublishSettings LoadPublishSettings(const std::string& path, std::string* proble
         Note(problems, "\"Queue Limit\" must be a number of at least 1");
     }
     return settings;
+}
+
+std::string FoldPublishSettings(const std::string& stationDir, std::string* problem) {
+    const std::filesystem::path dir(stationDir);
+    const std::string station = (dir / kStationFile).string();
+    const std::string old = (dir / kPublishFile).string();
+    std::error_code ec;
+    ini::IniStore stationStore;
+    const bool stationExists = std::filesystem::exists(station, ec);
+    if (stationExists && stationStore.ReadFromFile(station) != ini::kSuccess) {
+        return station;  // a damaged options file is reported where the options are loaded
+    }
+    for (const ini::IniSection& section : stationStore.sections()) {
+        if (ini::StrICmpWithoutSurrWhiteSpace(section.name, kPublishSection)) {
+            return station;  // already folded in
+        }
+    }
+    ini::IniStore oldStore;
+    if (!std::filesystem::exists(old, ec) || oldStore.ReadFromFile(old) != ini::kSuccess) {
+        return station;
+    }
+    for (const ini::IniSection& section : oldStore.sections()) {
+        if (!ini::StrICmpWithoutSurrWhiteSpace(section.name, kPublishSection)) {
+            continue;
+        }
+        for (const ini::IniItem& item : section.items) {
+            stationStore.PutRawString(kPublishSection, item.tag, item.value, item.quoted);
+        }
+    }
+    if (const int written = stationStore.WriteToFile(station); written != ini::kSuccess) {
+        if (problem) {
+            *problem = "the publishing settings of " + old + " cannot be moved into " + station + " (code " +
+                       std::to_string(written) + "); they are read from " + kPublishFile;
+        }
+        return old;
+    }
+    std::filesystem::rename(old, old + ".folded", ec);
+    return station;
 }
 
 int SavePublishSettings(const PublishSettings& s, const std::string& path) {

@@ -12,6 +12,7 @@
 namespace vantorel::publish {
 
 inline constexpr const char* kPublishFile = "Publish.cfg";
+inline constexpr const char* kStationFile = "Station.cfg";
 inline constexpr const char* kPublishSection = "Publish";
 // Environment variables that give the broker credentials without writing them into a file.
 inline constexpr const char* kUserVariable = "VANTOREL_MQTT_USER";
@@ -46,6 +47,13 @@ struct BrokerAddress {
 [[nodiscard]] PublishSettings LoadPublishSettings(const std::string& path, std::string* problems);
 // Writes every setting to `path` through the INI store (atomically). The INI store's result code.
 int SavePublishSettings(const PublishSettings& settings, const std::string& path);
+
+// The station keeps its publishing settings as the [Publish] section of "Station.cfg", beside its
+// other options. A station directory that still holds a "Publish.cfg" of its own has it folded in
+// once: its [Publish] section is copied into Station.cfg (written atomically), and the old file is
+// renamed to "Publish.cfg.folded" so it is not read again. Returns the file to read the settings
+// from: Station.cfg, or Publish.cfg when the fold could not be written (then `problem` says why).
+[[nodiscard]] std::string FoldPublishSettings(const std::string& stationDir, std::string* problem);
 
 // User and password from the environment, where set, take the place of the file's.
 void ApplyCredentialsFromEnvironment(PublishSettings& settings);

@@ -104,7 +104,7 @@ int StationApp::Load() {
 void StationApp::StartPublishing() {
     std::string problem;
     const publish::PublishSettings settings = publish::ResolvePublishSettings(
-        ProgramFile(QString::fromLatin1(publish::kPublishFile)).toStdString(), {}, &problem);
+        publish::FoldPublishSettings(ProgramDir().toStdString(), &problem), {}, &problem);
     StatusLine* line = &m_window->Status();
     const auto show = [line](const std::string&, const publish::PublisherStatus& status) {
         std::string text = publish::LinkStateText(status);

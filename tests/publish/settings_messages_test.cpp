@@ -153,3 +153,45 @@ TEST(Messages, ClockGivesMillisecondsAndTheZoneOffset) {
     unsetenv("TZ");
     tzset();
 }
+
+// A station directory with a Publish.cfg of its own has it folded into Station.cfg once: the
+// settings read the same from there, the other options stay, and the old file is not read again.
+TEST(PublishFile, AnOldPublishFileIsFoldedIntoTheStationFileOnce) {
+    QTemporaryDir dir;
+    const std::string stationDir = dir.path().toStdString();
+    const std::string old = dir.filePath(kPublishFile).toStdString();
+    const std::string station = dir.filePath(kStationFile).toStdString();
+    PublishSettings s;
+    s.enabled = true;
+    s.url = "mqtt://broker:1884";
+    s.password = "p\"w\\d";
+    s.qos = 0;
+    ASSERT_EQ(SavePublishSettings(s, old), 0);
+    {
+        QFile options(dir.filePath(kStationFile));
+        ASSERT_TRUE(options.open(QIODevice::WriteOnly));
+        options.write("[Capability]\r\nEnabled = 1\r\n");
+    }
+
+    std::string problem;
+    EXPECT_EQ(FoldPublishSettings(stationDir, &problem), station);
+    EXPECT_TRUE(problem.empty()) << problem;
+    EXPECT_FALSE(QFile::exists(dir.filePath(kPublishFile)));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QString(kPublishFile) + ".folded")));
+    const PublishSettings back = LoadPublishSettings(station, &problem);
+    EXPECT_TRUE(back.enabled);
+    EXPECT_EQ(back.url, s.url);
+    EXPECT_EQ(back.password, s.password);
+    EXPECT_EQ(back.qos, 0);
+    QFile options(dir.filePath(kStationFile));
+    ASSERT_TRUE(options.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(options.readAll().contains("[Capability]\r\nEnabled = 1\r\n"));
+    options.close();
+
+    // A second Publish.cfg appearing later is not read: Station.cfg holds the settings now.
+    PublishSettings other;
+    other.url = "mqtt://elsewhere:1883";
+    ASSERT_EQ(SavePublishSettings(other, old), 0);
+    EXPECT_EQ(FoldPublishSettings(stationDir, &problem), station);
+    EXPECT_EQ(LoadPublishSettings(station, &problem).url, s.url);
+}
