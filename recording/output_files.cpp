@@ -73,6 +73,31 @@ void LocalTime(std::time_t t, std::tm& out) {
 }
 #endif
 
+// Appends a data line whole or not at all. On a full disk (or past a file-size limit) a write can
+// take the first part of a line only; the file is then cut back to where the line began, so the
+// lines written before stay intact and the next line that fits starts on a line of its own.
+bool PutWhole(int fd, const char* data, std::size_t size) {
+#ifdef _WIN32
+    const auto before = _lseeki64(fd, 0, SEEK_END);
+    if (Put(fd, data, size)) {
+        return true;
+    }
+    if (before >= 0) {
+        _chsize_s(fd, before);
+    }
+    return false;
+#else
+    const off_t before = ::lseek(fd, 0, SEEK_END);
+    if (Put(fd, data, size)) {
+        return true;
+    }
+    if (before >= 0 && ::ftruncate(fd, before) != 0) {
+        // Nothing more can be done: the line is counted as lost either way.
+    }
+    return false;
+#endif
+}
+
 bool Put(int fd, std::string_view text) {
     return Put(fd, text.data(), text.size());
 }
@@ -422,7 +447,7 @@ void WriteDataToFile(core::Station& st, int slot) {
     }
     *p++ = '\r';
     *p++ = '\n';
-    const bool written = Put(fd, line, static_cast<std::size_t>(p - line));
+    const bool written = PutWhole(fd, line, static_cast<std::size_t>(p - line));
     CloseFile(fd);
     if (!written) {
         ++sl.lostLines;

@@ -461,20 +461,25 @@ def make_conf():
 # ------------------------------------------------------------------------------------------------
 def make_password():
     ui = Ui("VantorelPWCtrlV46")
-    p = ui.panel(1, "Change Password", 360, 180)
+    p = ui.panel(1, "Change Password", 380, 220)
     g = ui.layout("QGridLayout", margins=(12, 12, 12, 12), spacing=8)
     p.append(g)
-    for r, (text, name) in enumerate([("Old password", "pwOld"), ("New password", "pwNew"),
-                                      ("Repeat new password", "pwRepeat")]):
+    ui.add(g, label(ui, "Current password", "pwCurrent"), 0, 0)
+    ui.add(g, ui.widget("QLineEdit", "pwCurrent", echoMode="QLineEdit::Password", maxLength=20), 0, 1)
+    ui.add(g, label(ui, "Confirm the current password with Enter.", role="caption"), 1, 1)
+    for r, (text, name) in enumerate([("New password", "pwNew"), ("Confirm password", "pwConfirm")], 2):
         ui.add(g, label(ui, text, name), r, 0)
-        ui.add(g, ui.widget("QLineEdit", name, echoMode="QLineEdit::Password"), r, 1)
-    ui.add(g, ui.widget("QPushButton", "pwChange", text="Change"), 3, 1)
+        ui.add(g, ui.widget("QLineEdit", name, echoMode="QLineEdit::Password", maxLength=20), r, 1)
+    ui.add(g, ui.widget("QCheckBox", "pwProtection", text="Password protection"), 4, 1)
+    ui.add(g, ui.widget("QPushButton", "pwSave", text="Save", autoDefault=False), 5, 1)
+    ui.spacer(g, horizontal=False, row=6, col=0)
     p = ui.panel(2, "Password", 320, 120)
     g = ui.layout("QGridLayout", margins=(12, 12, 12, 12), spacing=8)
     p.append(g)
     ui.add(g, label(ui, "Password", "pwEntry"), 0, 0)
-    ui.add(g, ui.widget("QLineEdit", "pwEntry", echoMode="QLineEdit::Password"), 0, 1)
-    ui.add(g, ui.widget("QPushButton", "pwUnlock", text="Unlock"), 1, 1)
+    ui.add(g, ui.widget("QLineEdit", "pwEntry", echoMode="QLineEdit::Password", maxLength=20), 0, 1)
+    ui.add(g, ui.widget("QPushButton", "pwUnlock", text="Unlock", autoDefault=False), 1, 1)
+    ui.spacer(g, horizontal=False, row=2, col=0)
     ui.write("VantorelPWCtrlV46.ui")
 
 

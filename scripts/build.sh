@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Configures and builds the station into build/ (the program directory is build/bin).
+# VANTOREL_BUILD_DIR names another build directory; further arguments go to cmake's configure step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+build_dir=${VANTOREL_BUILD_DIR:-build}
 generator=()
 if command -v ninja >/dev/null 2>&1; then
   generator=(-G Ninja)
 fi
-if [ -f build/CMakeCache.txt ] && ! grep -q "CMAKE_GENERATOR:INTERNAL=${generator[1]:-Unix Makefiles}" build/CMakeCache.txt; then
-  rm -rf build
+if [ -f "$build_dir/CMakeCache.txt" ] && ! grep -q "CMAKE_GENERATOR:INTERNAL=${generator[1]:-Unix Makefiles}" "$build_dir/CMakeCache.txt"; then
+  rm -rf "$build_dir"
 fi
-cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-cmake --build build --parallel "$(nproc)"
+cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+cmake --build "$build_dir" --parallel "$(nproc)"

@@ -38,12 +38,14 @@ StationWindow::StationWindow(core::Station& st, recording::RunControl& run, cons
     m_product = std::make_unique<ProductPanel>(st, panels.prodparaconfpanel, *m_output);
     m_record = std::make_unique<RecordPanel>(st, panels.recordconfpanel);
     m_connection = std::make_unique<ConnectionTestPanel>(st, panels.comconfpanel, *m_sensors);
+    m_password = std::make_unique<PasswordPanels>(panels.passwordpanel, panels.changepwpanel);
 
     for (const Controls* c : {&main, &page1, &page2}) {
         m_missing << c->Missing();
     }
+    m_missing << m_password->Missing();
     m_ok = m_missing.isEmpty() && area && m_sensors->Ok() && m_output->Ok() && m_product->Ok() &&
-           m_record->Ok() && m_connection->Ok();
+           m_record->Ok() && m_connection->Ok() && m_password->Ok();
     if (!m_ok) {
         return;
     }
@@ -126,9 +128,7 @@ void StationWindow::OnMenu(int menu, int item) {
             ConfigureMenu(item);
             break;
         case kMenuPassword:
-            if (item >= kItemLock && item <= kItemChangePassword) {
-                MessagePopup("INFO!", "Password protection is not available in this version.");
-            }
+            m_password->MenuBarPassword(item);
             break;
         case kMenuRun:
             RunMenu(item);

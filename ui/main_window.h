@@ -12,6 +12,7 @@
 #include "ui/connection_test_panel.h"
 #include "ui/menu_bar.h"
 #include "ui/output_panel.h"
+#include "ui/password_panels.h"
 #include "ui/product_panel.h"
 #include "ui/record_panel.h"
 #include "ui/sensor_config_panel.h"
@@ -58,6 +59,7 @@ class StationWindow : public QMainWindow, public core::StationView {
     [[nodiscard]] ProductPanel& Product() { return *m_product; }
     [[nodiscard]] RecordPanel& Record() { return *m_record; }
     [[nodiscard]] ConnectionTestPanel& ConnectionTest() { return *m_connection; }
+    [[nodiscard]] PasswordPanels& Password() { return *m_password; }
     [[nodiscard]] StationMenuBar& Menus() { return *m_menus; }
     [[nodiscard]] StatusLine& Status() { return *m_status; }
     // Charts draw what is pending at once (pictures).
@@ -101,6 +103,7 @@ class StationWindow : public QMainWindow, public core::StationView {
     std::unique_ptr<ProductPanel> m_product;
     std::unique_ptr<RecordPanel> m_record;
     std::unique_ptr<ConnectionTestPanel> m_connection;
+    std::unique_ptr<PasswordPanels> m_password;
     std::unique_ptr<StationMenuBar> m_menus;
     std::unique_ptr<StatusLine> m_status;
     QStringList m_missing;

@@ -3,11 +3,13 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
 
+#include "ui/password_box.h"
 #include "ui/station_app.h"
 #include "ui/toolkit.h"
 
@@ -29,6 +31,33 @@ void Save(QWidget* widget, const QDir& dir, const QString& name) {
     } else {
         std::printf("%s\n", qPrintable(path));
     }
+}
+
+// The password entry panel with a password typed, and the change panel once the password in force
+// has been confirmed with Enter and a new one typed.
+void SavePasswordPanels(StationWindow& w, const QDir& dir) {
+    const Panels& p = w.GetPanels();
+    const PasswordEntryControls& entry = w.Password().Entry();
+    w.OnMenu(kMenuPassword, kItemUnlock);
+    PasswordCtrl_SetAttribute(p.passwordpanel, entry.password->objectName(), kPasswordValue,
+                              QStringLiteral("Night"));
+    Save(PopupFrameOf(p.passwordpanel), dir, QStringLiteral("password-entry.png"));
+    RemovePopup(1);
+
+    const PasswordChangeControls& change = w.Password().Change();
+    w.OnMenu(kMenuPassword, kItemChangePassword);
+    if (w.Password().State().passWordKnown) {
+        PasswordCtrl_SetAttribute(p.changepwpanel, change.current->objectName(), kPasswordValue,
+                                  QString::fromLatin1(w.Password().State().passWord));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QCoreApplication::sendEvent(change.current, &enter);
+        PasswordCtrl_SetAttribute(p.changepwpanel, change.newPassword->objectName(), kPasswordValue,
+                                  QStringLiteral("Night Shift"));
+        PasswordCtrl_SetAttribute(p.changepwpanel, change.confirm->objectName(), kPasswordValue,
+                                  QStringLiteral("Night"));
+    }
+    Save(PopupFrameOf(p.changepwpanel), dir, QStringLiteral("password-change.png"));
+    RemovePopup(1);
 }
 
 }  // namespace
@@ -66,6 +95,7 @@ int TakeScreenshots(const QString& programDir, const QString& outputDir, int run
         test.C().tryButton->click();
         Save(PopupFrameOf(p.comconfpanel), dir, QStringLiteral("connection-test.png"));
         RemovePopup(1);
+        SavePasswordPanels(w, dir);
 
         QTimer::singleShot(runSeconds * 1000, &w, [&] {
             w.FlushCharts();

@@ -96,6 +96,7 @@ void StationApp::InitAll() {
     m_station.serial.SetPortMap(ports);
 
     m_window->ConnectionTest().InitIpComboBox();
+    m_window->Password().InitPasswordPanel(m_window->Menus());
 
     const QString startup = ProgramFile(QString::fromLatin1(kStartupFile));
     s.file_name = QDir::toNativeSeparators(startup).toStdString();

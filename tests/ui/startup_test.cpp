@@ -162,14 +162,12 @@ TEST_F(GuiStartupTest, ClosingAConfigurationPanelRemindsAndRemovesEveryPopup) {
     EXPECT_EQ(answers.seen.size(), 2u);
 }
 
-TEST_F(GuiStartupTest, PasswordAndPrintItemsSayTheyAreNotAvailable) {
+TEST_F(GuiStartupTest, PrintItemsSayTheyAreNotAvailable) {
     Load();
     ModalAnswerer answers;
-    Menu(ui::kMenuPassword, ui::kItemLock);
     Menu(ui::kMenuPrint, ui::kItemPrintData);
-    ASSERT_EQ(answers.seen.size(), 2u);
-    EXPECT_EQ(answers.seen[0].text, "Password protection is not available in this version.");
-    EXPECT_EQ(answers.seen[1].text, "Printing is not available in this version.");
+    ASSERT_EQ(answers.seen.size(), 1u);
+    EXPECT_EQ(answers.seen[0].text, "Printing is not available in this version.");
     EXPECT_FALSE(ui::IsMenuDimmed(W().Menus().Menu(ui::kMenuFile)));
 }
 

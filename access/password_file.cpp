@@ -1,0 +1,203 @@
+#include "access/password_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace vantorel::access {
+
+namespace {
+
+std::string Shift(std::string_view text, int step, int offset, int sign) {
+    std::string out(text);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const int amount = static_cast<int>((step * i + offset) % 256);
+        out[i] = static_cast<char>((static_cast<unsigned char>(out[i]) + sign * amount + 256) % 256);
+    }
+    return out;
+}
+
+// Calls `take(number, line)` for every line of the text: lines end at LF, a CR before the LF
+// belongs to the line end, and the last line needs no line end.
+template <class Take>
+int ForEachLine(std::string_view bytes, Take take) {
+    int number = 0;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('\n', start);
+        const std::size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
+        if (end == std::string_view::npos) {
+            end = bytes.size();
+        }
+        std::string_view line = bytes.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r' && end < bytes.size()) {
+            line.remove_suffix(1);
+        }
+        take(++number, line);
+        start = next;
+    }
+    return number;
+}
+
+std::string Reason(int error) {
+    return std::error_code(error, std::generic_category()).message();
+}
+
+int SyncFile(std::FILE* file) {
+#ifdef _WIN32
+    return _commit(_fileno(file));
+#else
+    return ::fsync(::fileno(file));
+#endif
+}
+
+// Makes the rename durable; a file system that cannot sync a directory is no failure.
+void SyncDirectory(const std::filesystem::path& directory) {
+#ifndef _WIN32
+    const int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#else
+    (void)directory;
+#endif
+}
+
+// "pwprt$$N.TMP" (N = 0..999, the first free name) beside the target, created exclusively.
+std::FILE* CreateTemporary(const std::filesystem::path& directory, std::filesystem::path& name, int& error) {
+    for (int n = 0; n < 1000; ++n) {
+        name = directory / ("pwprt$$" + std::to_string(n) + ".TMP");
+        errno = 0;
+        if (std::FILE* file = std::fopen(name.string().c_str(), "wbx")) {
+            return file;
+        }
+        if (errno != EEXIST) {
+            error = errno;
+            return nullptr;
+        }
+    }
+    error = EEXIST;
+    return nullptr;
+}
+
+}  // namespace
+
+std::string ScramblePassword(std::string_view plain) {
+    return Shift(plain, 3, 7, 1);
+}
+
+std::string UnscramblePassword(std::string_view stored) {
+    return Shift(stored, 3, 7, -1);
+}
+
+std::string ScrambleState(std::string_view plain) {
+    return Shift(plain, 13, 22, 1);
+}
+
+std::string UnscrambleState(std::string_view stored) {
+    return Shift(stored, 13, 22, -1);
+}
+
+PasswordFileContent ReadPasswordText(std::string_view bytes) {
+    PasswordFileContent content;
+    std::string password;
+    std::string state;
+    content.lines = ForEachLine(bytes, [&](int number, std::string_view line) {
+        if (number == kPasswordLine) {
+            password = line.substr(0, kPasswordMax);
+        } else if (number == kStateLine) {
+            state = line.substr(0, kStateMax);
+        }
+    });
+    content.passWord = UnscramblePassword(password);
+    content.passWordEnable = UnscrambleState(state);
+    content.damaged = content.lines < kStateLine || password.empty();
+    return content;
+}
+
+std::string PasswordFileText(std::string_view password, std::string_view state, uint32_t seed) {
+    std::mt19937 random(seed);
+    // Random(0, 19) and Random(33, 126), each taken by its whole part.
+    std::uniform_real_distribution<double> length(0.0, kFillerMaxLength + 1.0);
+    std::uniform_real_distribution<double> byte(kFillerFirst, kFillerLast + 1.0);
+    const std::string storedPassword = ScramblePassword(password);
+    const std::string storedState = ScrambleState(state);
+    std::string text;
+    for (int number = 1; number <= kFileLines; ++number) {
+        if (number == kPasswordLine || number == kSecondPasswordLine) {
+            text += storedPassword;
+        } else if (number == kStateLine) {
+            text += storedState;
+        } else {
+            const int n = std::min(static_cast<int>(length(random)), kFillerMaxLength);
+            for (int i = 0; i < n; ++i) {
+                text += static_cast<char>(std::min(static_cast<int>(byte(random)), int{kFillerLast}));
+            }
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
+bool IsStorablePassword(std::string_view password) {
+    if (password.empty() || password.size() > kPasswordMax) {
+        return false;
+    }
+    for (const char c : password) {
+        if (c < ' ' || c > '~') {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string WritePasswordFile(const std::string& path, std::string_view bytes) {
+    const std::filesystem::path target(path);
+    const std::filesystem::path directory = target.parent_path();
+    std::filesystem::path temporary;
+    int error = 0;
+    std::FILE* file = CreateTemporary(directory, temporary, error);
+    if (file == nullptr) {
+        return "a new file cannot be created in " + directory.string() + " (" + Reason(error) + ")";
+    }
+    std::error_code ec;
+    const auto failed = [&](const std::string& reason) {
+        if (file != nullptr) {
+            std::fclose(file);
+        }
+        std::filesystem::remove(temporary, ec);
+        return reason;
+    };
+    if (std::filesystem::exists(target, ec)) {
+        // The replacement keeps the former file's permissions.
+        std::filesystem::permissions(temporary, std::filesystem::status(target, ec).permissions(), ec);
+    }
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0 ||
+        SyncFile(file) != 0) {
+        return failed("the file cannot be written (" + Reason(errno) + ")");
+    }
+    const int closed = std::fclose(file);
+    file = nullptr;
+    if (closed != 0) {
+        return failed("the file cannot be written (" + Reason(errno) + ")");
+    }
+    std::filesystem::rename(temporary, target, ec);
+    if (ec) {
+        return failed("the new file cannot take the place of the former one (" + ec.message() + ")");
+    }
+    SyncDirectory(directory);
+    return {};
+}
+
+}  // namespace vantorel::access
