@@ -14,6 +14,7 @@
 // command); any other b is a piece of (b % 40) + 1 bytes taken from what follows.
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -65,7 +66,19 @@ class CheckingView : public core::StationView {
         Check(slot == kSlot, "reply shown on another slot");
         const uint8_t* reply = m_st.s().szReadBuf.data();
         const std::string frame(reinterpret_cast<const char*>(reply), core::kFrameBytes);
-        Check(sent.find(frame) != std::string::npos, "reply not sent as 36 bytes in a row");
+        if (sent.find(frame) == std::string::npos) {
+            const auto hex = [](const std::string& bytes) {
+                std::string out;
+                char two[3];
+                for (const char c : bytes) {
+                    std::snprintf(two, sizeof two, "%02x", static_cast<uint8_t>(c));
+                    out += two;
+                }
+                return out;
+            };
+            std::fprintf(stderr, "reply %s\nsent  %s\n", hex(frame).c_str(), hex(sent).c_str());
+            Check(false, "reply not sent as 36 bytes in a row");
+        }
         Check(d.chart != nullptr, "chart without history");
         ++shown;
     }
@@ -226,6 +239,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(s.link[kSlot].tcpcon == 1, "loopback connect");
         peer = accept(h.listener, nullptr, nullptr);
         Check(peer >= 0, "accept");
+        // Every piece leaves at once: without this, TCP holds a small piece back until the last
+        // one is acknowledged, and bytes sent before a command would arrive after it, where no
+        // station can tell them from the reply.
+        const int on = 1;
+        setsockopt(peer, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     }
     s.slot[kSlot].enableSensor = 1;
     s.recordPoll = 1;
