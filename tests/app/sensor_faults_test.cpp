@@ -198,7 +198,12 @@ class SensorFaultsTest : public ::testing::TestWithParam<std::tuple<Fault, bool>
 
 constexpr int kIntervalCycles = 2;
 constexpr double kTriggeredSeconds = 1.5;
+// A recorder built with AddressSanitizer keeps freed memory in quarantine and carries shadow memory.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kMemoryLimitKiB = 600 * 1024;
+#else
 constexpr long kMemoryLimitKiB = 200 * 1024;
+#endif
 
 TEST_P(SensorFaultsTest, RecorderSurvivesAndRecordsTheOtherSlotInFull) {
     const auto& [fault, triggered] = GetParam();
