@@ -305,6 +305,7 @@ TEST_P(SensorFaultsTest, RecorderSurvivesAndRecordsTheOtherSlotInFull) {
     ASSERT_TRUE(ended) << "the recorder hung\n" << err.toStdString();
     ASSERT_EQ(recorder.exitStatus(), QProcess::NormalExit) << err.toStdString();
     EXPECT_EQ(recorder.exitCode(), 0) << err.toStdString();
+    RecordProperty("recorder_peak_kib", static_cast<int>(peakKiB));
     EXPECT_GT(peakKiB, 0);
     EXPECT_LT(peakKiB, kMemoryLimitKiB);
 
