@@ -8,6 +8,9 @@
 #   line      8 serial sensors whose bytes arrive one after another at the line's pace with the
 #             frames back to back (simulator --bytewise), at 19200 and at 115200 baud: frames
 #             recorded, lost and misread (goal: none lost, none misread)
+#   gone      two serial sensors in continuous interval and in triggered recording; the first one's
+#             simulator is killed during the run (its pseudo-terminal goes away): the recorder's CPU
+#             in the 5 s before and the 5 s after, and what it says about the slot
 # Every run also counts frames misread: lines whose GF is not the simulator's constant 5.0 or whose
 # CH_REF and TEMP (both the frame's sequence number) differ, i.e. values decoded from bytes that
 # were not one frame.
@@ -15,17 +18,20 @@
 #             Mosquitto broker (started here on a free port), and publishing to a broker that is
 #             down (the queue fills and drops); frames recorded per second and lost in each, and
 #             the same at a paced 500 frames/s per sensor with the recorder's CPU
-# Usage: bench/recorder_runs.sh [idle|tcp|serial|line|publish ...]   (default: idle tcp serial line)
-# Builds build-bench/ in Release first (as scripts/bench.sh does).
+# Usage: bench/recorder_runs.sh [idle|tcp|serial|line|publish|gone ...]   (default: the first four)
+# Builds build-bench/ in Release first (as scripts/bench.sh does). VANTOREL_BENCH_BIN=DIR runs the
+# programs of another program directory instead (for the gone benchmark, e.g. an older build's).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-generator=()
-if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
-cmake -S . -B build-bench "${generator[@]}" -DVANTOREL_BUILD_BENCH=ON -DVANTOREL_BUILD_TESTS=OFF \
-  -DVANTOREL_BUILD_GUI=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-bench --parallel 2 --target vantorel-recorder vantorel-sensorsim append-floor >/dev/null
+if [ -z "${VANTOREL_BENCH_BIN:-}" ]; then
+  generator=()
+  if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
+  cmake -S . -B build-bench "${generator[@]}" -DVANTOREL_BUILD_BENCH=ON -DVANTOREL_BUILD_TESTS=OFF \
+    -DVANTOREL_BUILD_GUI=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build-bench --parallel 2 --target vantorel-recorder vantorel-sensorsim append-floor >/dev/null
+fi
 
-bin=build-bench/bin
+bin=${VANTOREL_BENCH_BIN:-build-bench/bin}
 work=$(mktemp -d /tmp/vantorel-bench.XXXXXX)
 # The recorder reads its COM port map from its own directory; a map the benchmark puts there is
 # removed at the end, and one that was there before is put back.
@@ -205,6 +211,50 @@ bench_publish() {
   wait "$broker_pid" 2>/dev/null || true
 }
 
+# CPU seconds (user+sys) a process has used so far.
+cpu_of() {
+  local stat
+  read -r -a stat < "/proc/$1/stat"
+  awk -v u="${stat[13]}" -v s="${stat[14]}" -v t="$ticks" 'BEGIN {printf "%.2f", (u + s) / t}'
+}
+
+bench_gone() {
+  local mode keep_pid gone_pid pid c0 c1 c2 lines_before lines_after
+  for mode in 1 2; do
+    start_sim 1 --rate 20 --channels count --pty
+    keep_pid=$sim_pid
+    mv "$work/sim.lines" "$work/keep.lines"
+    start_sim 1 --rate 20 --channels count --pty
+    gone_pid=$sim_pid
+    cat "$work/keep.lines" >> "$work/sim.lines"  # slot 1 goes away, slot 2 stays
+    write_config "$mode"
+    "$bin/vantorel-recorder" --overwrite "$work/run.cfg" > /dev/null 2> "$work/recorder.err" &
+    pid=$!
+    for _ in $(seq 200); do
+      [ "$(grep -c '^slot' "$work/recorder.err" || true)" -ge 4 ] && break
+      sleep 0.05
+    done
+    sleep 1
+    c0=$(cpu_of "$pid")
+    sleep 5
+    c1=$(cpu_of "$pid")
+    lines_before=$(($(wc -l < "$work/out/_S2.dat") - 5))
+    kill -KILL "$gone_pid"
+    wait "$gone_pid" 2>/dev/null || true
+    sleep 5
+    c2=$(cpu_of "$pid")
+    lines_after=$(($(wc -l < "$work/out/_S2.dat") - 5))
+    kill -TERM "$pid"
+    wait "$pid" || true
+    kill "$keep_pid"
+    wait "$keep_pid" 2>/dev/null || true
+    echo "gone, mode $mode: recorder CPU $(awk -v a="$c0" -v b="$c1" 'BEGIN {printf "%.2f", b - a}') s in the 5 s before," \
+         "$(awk -v a="$c1" -v b="$c2" 'BEGIN {printf "%.2f", b - a}') s in the 5 s after the pseudo-terminal went;" \
+         "slot 2 lines $lines_before before, $((lines_after - lines_before)) in the 5 s after;" \
+         "slot 1 said: $(grep '^slot 1' "$work/recorder.err" | tail -n +3 | sort | uniq -c | tr -s ' ' | paste -sd';' -)"
+  done
+}
+
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(idle tcp serial line)
 for t in "${targets[@]}"; do
@@ -222,6 +272,7 @@ for t in "${targets[@]}"; do
       done
       baud_index=4 ;;
     publish) bench_publish ;;
+    gone) bench_gone ;;
     *) echo "unknown benchmark $t" >&2; exit 2 ;;
   esac
 done

@@ -54,7 +54,10 @@ bool SaveAddressHistory(const std::string& path, const std::vector<std::string>&
     }
     for (const std::string& address : history) {
         QByteArray record(static_cast<qsizetype>(kAddressRecordBytes), '\0');
-        const std::size_t length = std::min(address.size(), kAddressMaxLength);
+        // The records are read back line by line: a line end inside the text would end its record
+        // early and shift every record after it, so the text stops before one.
+        const std::size_t length =
+            std::min({address.find_first_of("\r\n"), address.size(), kAddressMaxLength});
         std::copy_n(address.data(), length, record.data());
         record.append("\r\n", 2);
         if (file.write(record) != record.size()) {

@@ -86,6 +86,23 @@ bool GatherSerialInStep(core::Station& st, int n) {
     return gathered.complete;
 }
 
+// A serial slot whose port went away during the run (adapter pulled, the other end of a
+// pseudo-terminal closed) says so once on its status, with the port and the system's reason, and
+// leaves the run: nothing reads a dead port again, and the other slots record on. Returns whether
+// the slot left.
+bool DropIfPortGone(core::Station& st, int n) {
+    core::SharedState& s = st.s();
+    const int port = s.slot[n].compPortSens;
+    if (!IsSerialSlot(s, n) || !st.serial.IsGone(port)) {
+        return false;
+    }
+    st.ui().ShowSlotStatus(n, "COM" + std::to_string(port) + " (" + st.serial.DeviceName(port) +
+                                  ") gone: " + st.serial.GoneReason(port));
+    st.ui().ShowNoData(n, true);
+    s.slot[n].enableSensor = 0;
+    return true;
+}
+
 // Triggered recording: takes the slot's next reply, gathered in step, and arms the next one.
 void ReadInStep(core::Station& st, int n) {
     core::SharedState& s = st.s();
@@ -245,6 +262,9 @@ void ReadDataFromSensor(core::Station& st, int slot) {
         (sl.droppedShown == 0 || core::Timer() - sl.droppedShownAt >= kDroppedShowSeconds)) {
         recording::ShowLostData(st, slot);
     }
+    if (s.dataReceived != 1 && DropIfPortGone(st, slot)) {
+        return;  // what the port delivered before it went has been read
+    }
     if (s.dataReceived == 1) {
         NoteMisalignedFrame(st, slot);
         GetRxBufData(s);
@@ -273,6 +293,9 @@ bool AnyReplyWaiting(core::Station& st) {
     for (int n = 1; n <= core::kSlotCount; ++n) {
         if (!Enabled(s, n)) {
             continue;
+        }
+        if (IsSerialSlot(s, n) && st.serial.IsGone(s.slot[n].compPortSens)) {
+            return true;  // read at once, so the slot says so and leaves
         }
         if (s.slot[n].inStep && IsSerialSlot(s, n)) {
             GatherSerialInStep(st, n);

@@ -22,7 +22,8 @@ void WriteOrderToSensors(core::Station& st);
 void SlowDown(core::Station& st);
 
 // Takes the slot's complete reply, if there is one, decodes it, shows it and writes it to the file;
-// otherwise shows the no-data indicators (interval recording) and drops a TCP slot.
+// otherwise shows the no-data indicators (interval recording) and drops a TCP slot, or a serial
+// slot whose port has gone (said once on its status).
 void ReadDataFromSensor(core::Station& st, int slot);
 
 // True when an enabled slot has a complete reply waiting (what triggered recording waits for).

@@ -1,10 +1,20 @@
 #include "sensorlink/serial_ports.h"
 
+#include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 #include <algorithm>
 #include <cmath>
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#include <sys/ioctl.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
 
 namespace vantorel::sensorlink {
 
@@ -34,6 +44,10 @@ const char* SerialErrorText(int code) {
 struct SerialPorts::Port {
     QSerialPort serial;
     int timeoutMs = 2000;
+    std::string device;
+    // Set when the device went away: the reason, and the bytes received before, still readable.
+    std::string gone;
+    QByteArray rest;
 };
 
 namespace {
@@ -60,6 +74,18 @@ int OpenErrorCode(QSerialPort::SerialPortError error) {
     }
 }
 
+#ifdef Q_OS_UNIX
+// Why a terminal that hung up is unusable, as the system says it: asking for its input queue
+// fails with the reason (EIO for a pseudo-terminal whose other end closed, or a pulled adapter).
+std::string HangUpReason(int fd) {
+    int queued = 0;
+    if (ioctl(fd, FIONREAD, &queued) < 0) {
+        return std::strerror(errno);
+    }
+    return "the device hung up";
+}
+#endif
+
 }  // namespace
 
 SerialPorts::SerialPorts() = default;
@@ -73,6 +99,55 @@ SerialPorts::Port* SerialPorts::Find(int port) const {
 bool SerialPorts::IsOpen(int port) const {
     Port* p = Find(port);
     return p != nullptr && p->serial.isOpen();
+}
+
+bool SerialPorts::IsGone(int port) const {
+    Port* p = Find(port);
+    return p != nullptr && !p->gone.empty();
+}
+
+std::string SerialPorts::GoneReason(int port) const {
+    Port* p = Find(port);
+    return p != nullptr ? p->gone : std::string();
+}
+
+std::string SerialPorts::DeviceName(int port) const {
+    Port* p = Find(port);
+    return p != nullptr ? p->device : std::string();
+}
+
+void SerialPorts::MarkGone(int port, const std::string& reason) {
+    Port* p = Find(port);
+    if (p == nullptr || !p->gone.empty()) {
+        return;
+    }
+    p->gone = reason.empty() ? "the device went away" : reason;
+    // Closing removes the port from the event loop: a hung-up terminal reports itself readable
+    // forever, and left open it would keep the loop (and a core) busy.
+    p->rest = p->serial.readAll();
+    p->serial.close();
+    emit portGone(port);
+}
+
+void SerialPorts::CheckForGonePorts() {
+#ifdef Q_OS_UNIX
+    std::vector<pollfd> fds;
+    std::vector<int> ports;
+    for (const auto& [port, p] : m_ports) {
+        if (p->gone.empty() && p->serial.isOpen() && p->serial.handle() >= 0) {
+            fds.push_back({p->serial.handle(), POLLIN, 0});
+            ports.push_back(port);
+        }
+    }
+    if (fds.empty() || poll(fds.data(), fds.size(), 0) <= 0) {
+        return;
+    }
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        if ((fds[i].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            MarkGone(ports[i], HangUpReason(fds[i].fd));
+        }
+    }
+#endif
 }
 
 long SerialPorts::BaudRate(int port) const {
@@ -112,7 +187,21 @@ int SerialPorts::OpenComConfig(int port, const std::string& deviceName, long bau
     // The input queue holds this many bytes; more stays with the operating system until read.
     sp.setReadBufferSize(std::max(inputQueue, 0));
     connect(&sp, &QSerialPort::readyRead, this, [this, port] { emit bytesArrived(port); });
+    // Qt reports a device that went away as a resource error (a write to it, or on Windows).
+    connect(&sp, &QSerialPort::errorOccurred, this, [this, port](QSerialPort::SerialPortError error) {
+        Port* p = Find(port);
+        if (error == QSerialPort::ResourceError && p != nullptr) {
+            MarkGone(port, p->serial.errorString().toStdString());
+        }
+    });
+    entry->device = device;
     m_ports[port] = std::move(entry);
+    // Every time the event loop is about to sleep, the open ports are asked whether they hung up.
+    auto* dispatcher = QAbstractEventDispatcher::instance();
+    if (!m_watching && dispatcher != nullptr) {
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &SerialPorts::CheckForGonePorts);
+        m_watching = true;
+    }
     return 0;
 }
 
@@ -140,6 +229,10 @@ int SerialPorts::FlushInQ(int port) {
     if (p == nullptr) {
         return kComPortNotOpen;
     }
+    if (!p->gone.empty()) {
+        p->rest.clear();
+        return kComIoError;
+    }
     // Bytes the operating system already holds are taken in first, so that they are discarded too.
     p->serial.waitForReadyRead(0);
     p->serial.clear(QSerialPort::Input);
@@ -153,6 +246,9 @@ int SerialPorts::FlushOutQ(int port) {
     if (p == nullptr) {
         return kComPortNotOpen;
     }
+    if (!p->gone.empty()) {
+        return kComIoError;
+    }
     p->serial.clear(QSerialPort::Output);
     p->serial.clearError();
     return 0;
@@ -162,6 +258,9 @@ int SerialPorts::SetCTSMode(int port, int mode) {
     Port* p = Find(port);
     if (p == nullptr) {
         return kComPortNotOpen;
+    }
+    if (!p->gone.empty()) {
+        return kComIoError;
     }
     const bool ok =
         p->serial.setFlowControl(mode == 0 ? QSerialPort::NoFlowControl : QSerialPort::HardwareControl);
@@ -176,6 +275,9 @@ int SerialPorts::ComWrt(int port, const uint8_t* data, int count) {
     Port* p = Find(port);
     if (p == nullptr) {
         return kComPortNotOpen;
+    }
+    if (!p->gone.empty()) {
+        return kComIoError;
     }
     const qint64 written = p->serial.write(reinterpret_cast<const char*>(data), count);
     if (written < 0) {
@@ -192,6 +294,15 @@ int SerialPorts::ComRd(int port, uint8_t* buffer, int count) {
     Port* p = Find(port);
     if (p == nullptr) {
         return kComPortNotOpen;
+    }
+    if (!p->gone.empty()) {
+        const int n = static_cast<int>(std::min<qint64>(std::max(count, 0), p->rest.size()));
+        if (n == 0) {
+            return kComIoError;
+        }
+        std::copy_n(p->rest.constData(), n, buffer);
+        p->rest.remove(0, n);
+        return n;
     }
     int got = 0;
     QElapsedTimer elapsed;
@@ -220,8 +331,11 @@ int SerialPorts::GetInQLen(int port) {
     }
     // Take in what the operating system holds without blocking, so the length is current even when
     // no event has been processed since the bytes arrived.
-    if (p->serial.bytesAvailable() < p->serial.readBufferSize()) {
+    if (p->gone.empty() && p->serial.bytesAvailable() < p->serial.readBufferSize()) {
         p->serial.waitForReadyRead(0);
+    }
+    if (!p->gone.empty()) {
+        return p->rest.isEmpty() ? kComIoError : static_cast<int>(p->rest.size());
     }
     return static_cast<int>(std::min<qint64>(p->serial.bytesAvailable(), INT32_MAX));
 }

@@ -1,6 +1,8 @@
 // Our serial port library over QSerialPort: ports addressed by COM number, opened with explicit
 // settings, with flushing of each queue, the input-queue length, and blocking reads and writes
-// bounded by a time-out. Results follow the serial error codes (negative = failure).
+// bounded by a time-out. Results follow the serial error codes (negative = failure). A port whose
+// device goes away while it is open (a USB adapter pulled, the other end of a pseudo-terminal
+// closed) is noticed by the event loop, closed at once, and remembered as gone with the reason.
 #pragma once
 
 #include <QObject>
@@ -59,18 +61,31 @@ class SerialPorts : public QObject {
     [[nodiscard]] bool IsOpen(int port) const;
     // The baud rate an open port runs at; 0 when it is not open.
     [[nodiscard]] long BaudRate(int port) const;
+    // Whether the port's device went away while it was open. Bytes received before that can still
+    // be read; after them every call fails with kComIoError, until CloseCom forgets the port.
+    [[nodiscard]] bool IsGone(int port) const;
+    // The system's reason why the port went ("Input/output error"); empty while it is there.
+    [[nodiscard]] std::string GoneReason(int port) const;
+    // The device a port was opened on; empty when it was not opened.
+    [[nodiscard]] std::string DeviceName(int port) const;
 
   signals:
     // Bytes arrived on a port; waits that watch input queues wake on it.
     void bytesArrived(int port);
+    // The port's device went away; waits that watch the port wake on it.
+    void portGone(int port);
 
   private:
     struct Port;
     Port* Find(int port) const;
+    // Looks for open ports whose device hung up; runs each time the event loop would sleep.
+    void CheckForGonePorts();
+    void MarkGone(int port, const std::string& reason);
 
     ComPortMap m_map;
     std::map<int, std::unique_ptr<Port>> m_ports;
     std::string m_lastOpenError;
+    bool m_watching = false;
 };
 
 }  // namespace vantorel::sensorlink

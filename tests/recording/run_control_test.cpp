@@ -3,6 +3,7 @@
 // and the Start steps that must not touch sensors or files.
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -364,6 +366,86 @@ TEST_F(RunTest, DisconnectDuringTriggeredRecordingRemovesOnlyThatSlot) {
     ASSERT_GE(view.liveCount[1], 3);
     for (std::size_t i = 0; i < view.sequence[1].size(); ++i) {
         EXPECT_EQ(view.sequence[1][i], static_cast<int>(i));
+    }
+}
+
+// The pseudo-terminal of slot 1 goes away during the run (its simulator is killed, as a USB
+// adapter is pulled): the slot says so once, with the port and the system's reason, and leaves the
+// run; the event loop goes back to sleeping between events instead of turning on the dead port;
+// slot 2 is recorded in full, before and after.
+TEST_F(RunTest, SerialPortThatGoesAwayLeavesTheRunAndTheOtherSlotRecordsOn) {
+    for (const uint16_t mode : {uint16_t{1}, uint16_t{2}}) {
+        SCOPED_TRACE(mode == 2 ? "triggered" : "interval");
+        view.Clear();
+        QFile::remove(dir.path() + "/_Goes.dat");
+        QFile::remove(dir.path() + "/_Stays.dat");
+        SimProcess going({"--pty", "--rate", "40", "--quiet"});
+        SimProcess staying({"--pty", "--rate", "40", "--quiet"});
+        ASSERT_TRUE(going.ok() && staying.ok());
+        const std::string goneDevice = going.device(0);
+        SerialSlot(1, goneDevice, "Goes");
+        SerialSlot(2, staying.device(0), "Stays");
+        st.config.record.mode = mode;
+        st.config.record.interval = 1;
+
+        bool killed = false;
+        double goneShownAt = -1.0;
+        int wakes = 0;  // times the event loop went to sleep in the second after the slot left
+        int liveAtGone = 0;
+        QMetaObject::Connection countWakes = QObject::connect(
+            QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [&] {
+                if (goneShownAt >= 0.0 && core::Timer() - goneShownAt < 1.0) {
+                    ++wakes;
+                }
+            });
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!killed && view.liveCount[1] >= 2 && view.liveCount[2] >= 2) {
+                killed = true;
+                going.stop(SIGKILL);
+            }
+            if (goneShownAt < 0.0 && st.s().slot[1].enableSensor == 0) {
+                goneShownAt = core::Timer();
+                liveAtGone = view.liveCount[2];
+            }
+            if (goneShownAt >= 0.0 && core::Timer() - goneShownAt > 1.0 &&
+                view.liveCount[2] >= liveAtGone + 2) {
+                run.Stop();
+            }
+        });
+        watch.start(20);
+        QTimer::singleShot(20000, [&] { run.Stop(); });
+
+        EXPECT_EQ(Run(), recording::StartOutcome::Ran);
+        QObject::disconnect(countWakes);
+
+        ASSERT_TRUE(killed);
+        ASSERT_GE(goneShownAt, 0.0);
+        std::vector<std::string> slot1Status;
+        for (const auto& [slot, text] : view.statusLog) {
+            if (slot == 1 && text.find("gone") != std::string::npos) {
+                slot1Status.push_back(text);
+            }
+        }
+        EXPECT_EQ(slot1Status,
+                  std::vector<std::string>{"COM11 (" + goneDevice + ") gone: Input/output error"});
+        EXPECT_TRUE(view.noData[1]);
+        EXPECT_TRUE(st.serial.IsGone(11));
+        // Turning on a hung-up terminal wakes the loop many thousand times a second; the run's own
+        // timers, slot 2's frames and the test's watch make some hundred at most.
+        EXPECT_LT(wakes, 1000);
+        EXPECT_EQ(DataLines(File("Goes")), view.liveCount[1]);
+
+        // Slot 2: every reply its sensor sent, in order, on display and in the file.
+        ASSERT_GE(view.liveCount[2], liveAtGone + 2);
+        const std::vector<int>& seq = view.sequence[2];
+        for (std::size_t i = 0; i < seq.size(); ++i) {
+            ASSERT_EQ(seq[i], static_cast<int>(i));
+        }
+        if (mode == 1) {
+            EXPECT_EQ(view.liveCount[2], st.s().anzRecValues);
+        }
+        EXPECT_EQ(DataLines(File("Stays")), view.liveCount[2]);
     }
 }
 

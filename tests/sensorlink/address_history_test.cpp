@@ -45,6 +45,17 @@ TEST(AddressHistory, TheFileHoldsPaddedRecordsNewestFirstAndReadsBack) {
     EXPECT_EQ(LoadAddressHistory(path), history);
 }
 
+// Found by fuzzing: an address with a line end in it was saved as it was; read back line by line,
+// its record split in two and every record after it was read from the wrong place.
+TEST(AddressHistory, AnAddressWithALineEndKeepsTheOtherRecordsInPlace) {
+    QTemporaryDir dir;
+    const std::string path = (dir.path() + "/IPComboBox.ini").toStdString();
+    const std::vector<std::string> history = {"10.0.0.1\r\n10.0.0.9", "10.0.0.2\r", "10.0.0.3", "\n10.0.0.4"};
+    ASSERT_TRUE(SaveAddressHistory(path, history));
+    EXPECT_EQ(QFile(QString::fromStdString(path)).size(), 4 * 102);
+    EXPECT_EQ(LoadAddressHistory(path), (std::vector<std::string>{"10.0.0.1", "10.0.0.2", "10.0.0.3"}));
+}
+
 TEST(AddressHistory, ForeignFilesAreReadByTheRecordCount) {
     QTemporaryDir dir;
     const QString path = dir.filePath("IPComboBox.ini");

@@ -1,0 +1,457 @@
+// The sensor faults matrix: the headless recorder runs with a faulty or hostile sensor in slot 1
+// and a sound one in slot 2, in interval and in triggered recording. Whatever slot 1 does, the
+// recorder must not crash or hang, its memory stays bounded, slot 1 is handled as the link rules
+// say (recorded, left without data, or dropped with its status), and slot 2 is recorded in full:
+// its sensor numbers its replies (channel CH_REF), and the file holds them all, in order.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <csignal>
+#include <memory>
+
+#include "config/config_file.h"
+#include "core/event_wait.h"
+#include "core/shared_state.h"
+#include "core/station.h"
+#include "sensorlink/tcp_link.h"
+#include "tests/support/scripted_view.h"
+#include "tests/support/sim_process.h"
+
+using namespace vantorel;
+using vantorel::testing::ProgramPath;
+using vantorel::testing::SimProcess;
+
+namespace {
+
+// Sensors no simulator plays: they live in the test process and act from its event loop while
+// the recorder runs.
+enum class Hostile {
+    None,
+    Garbage,      // answers the identification, then sends random bytes without pause
+    NeverReads,   // accepts the connection, never reads, never answers
+    CloseAtOnce,  // accepts and closes at once
+};
+
+// How slot 1 must end up.
+enum class Slot1 {
+    Recorded,  // a line for every reply its sensor was asked for (interval) or sent (triggered)
+    NoData,    // in the run, no line
+    Dropped,   // left the run; its status says why (`status`)
+    Survives,  // in the run or not: only the recorder's health and slot 2 are judged
+};
+
+struct Fault {
+    const char* name;
+    QStringList sim;  // simulator arguments for slot 1 ("--pty" makes it a serial slot)
+    Hostile hostile = Hostile::None;
+    bool killSimDuringRun = false;
+    Slot1 interval = Slot1::Recorded;
+    Slot1 triggered = Slot1::Recorded;
+    const char* status = "";  // the status that a dropped slot 1 shows (a part of it)
+};
+
+std::ostream& operator<<(std::ostream& os, const Fault& f) {
+    return os << f.name;
+}
+
+// A random-byte stream that never pauses: written whenever the socket has taken what it had.
+class GarbageSender : public QObject {
+  public:
+    explicit GarbageSender(QTcpSocket* socket) : m_socket(socket) {
+        QByteArray chunk(16 * 1024, '\0');
+        for (char& c : chunk) {
+            m_seed = m_seed * 1103515245u + 12345u;
+            c = static_cast<char>(m_seed >> 16);
+        }
+        m_chunk = chunk;
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (m_socket->state() == QAbstractSocket::ConnectedState &&
+                m_socket->bytesToWrite() < 64 * 1024) {
+                m_socket->write(m_chunk);
+            }
+        });
+        m_timer.start(0);
+    }
+
+  private:
+    QTcpSocket* m_socket;
+    QByteArray m_chunk;
+    QTimer m_timer;
+    uint32_t m_seed = 7;
+};
+
+class HostileSensor {
+  public:
+    explicit HostileSensor(Hostile kind) : m_kind(kind) {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* s = m_server.nextPendingConnection()) {
+                Accept(s);
+            }
+        });
+    }
+    [[nodiscard]] int port() const { return m_server.serverPort(); }
+    [[nodiscard]] int accepted() const { return m_accepted; }
+
+  private:
+    void Accept(QTcpSocket* s) {
+        ++m_accepted;
+        if (m_kind == Hostile::CloseAtOnce) {
+            // Closed as soon as the event loop comes round, so the station sees the connection
+            // open first (mostly) and then its end.
+            QTimer::singleShot(1, s, [s] {
+                s->abort();
+                s->deleteLater();
+            });
+            return;
+        }
+        if (m_kind == Hostile::NeverReads) {
+            m_kept.push_back(s);  // nothing read, nothing sent
+            return;
+        }
+        // Garbage: a proper identification to the first identification request, then the flood.
+        QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
+            m_in += s->readAll();
+            while (m_in.size() >= core::kFrameBytes && !m_flooding) {
+                const auto word = [this](int i) {
+                    return (static_cast<uint8_t>(m_in[2 * i]) << 8) | static_cast<uint8_t>(m_in[2 * i + 1]);
+                };
+                const int command = word(1);
+                const int parameter = word(2);
+                m_in.remove(0, core::kFrameBytes);
+                if (command == 7) {
+                    s->write(QByteArray("HOSTILE GARBAGE SENSOR").leftJustified(core::kFrameBytes, ' '));
+                } else if (command == 5 || (command == 50 && parameter == 1)) {
+                    m_flooding = true;
+                    m_garbage = std::make_unique<GarbageSender>(s);
+                }
+            }
+            if (m_flooding) {
+                m_in.clear();
+            }
+        });
+        m_kept.push_back(s);
+    }
+
+    Hostile m_kind;
+    int m_accepted = 0;
+    QTcpServer m_server;
+    std::vector<QTcpSocket*> m_kept;
+    QByteArray m_in;
+    bool m_flooding = false;
+    std::unique_ptr<GarbageSender> m_garbage;
+};
+
+// The numbers of the data lines of an output file (CH_REF, the first column saved), and whether
+// the file ends with a whole line.
+struct FileLines {
+    bool exists = false;
+    bool whole = true;
+    std::vector<int> numbers;
+};
+
+FileLines ReadLines(const QString& path) {
+    FileLines r;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        return r;
+    }
+    r.exists = true;
+    const QByteArray bytes = f.readAll();
+    r.whole = bytes.isEmpty() || bytes.endsWith("\r\n");
+    const QList<QByteArray> lines = bytes.split('\n');
+    for (qsizetype i = 5; i < lines.size(); ++i) {  // after the header's five lines
+        const QList<QByteArray> fields = lines[i].trimmed().split('\t');
+        if (fields.size() >= 3) {
+            r.numbers.push_back(fields[2].toInt());
+        }
+    }
+    return r;
+}
+
+// Peak resident memory of a process in KiB (0 when it cannot be read).
+long PeakKiB(qint64 pid) {
+    QFile f(QString("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        }
+    }
+    return 0;
+}
+
+class SensorFaultsTest : public ::testing::TestWithParam<std::tuple<Fault, bool>> {
+  protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    QTemporaryDir dir;
+};
+
+constexpr int kIntervalCycles = 2;
+constexpr double kTriggeredSeconds = 1.5;
+// A recorder built with AddressSanitizer keeps freed memory in quarantine and carries shadow memory.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kMemoryLimitKiB = 600 * 1024;
+#else
+constexpr long kMemoryLimitKiB = 200 * 1024;
+#endif
+
+TEST_P(SensorFaultsTest, RecorderSurvivesAndRecordsTheOtherSlotInFull) {
+    const auto& [fault, triggered] = GetParam();
+    const Slot1 expected = triggered ? fault.triggered : fault.interval;
+
+    // Slot 1: the fault; slot 2: a sound serial sensor that numbers its replies.
+    std::unique_ptr<SimProcess> sim1;
+    std::unique_ptr<HostileSensor> hostile;
+    config::Configuration cfg;
+    sensorlink::ComPortMap ports;
+    if (fault.hostile != Hostile::None) {
+        hostile = std::make_unique<HostileSensor>(fault.hostile);
+        cfg.sensor[1] = vantorel::testing::SimTcpSensor(hostile->port(), "Faulty", 5.0, 1.0);
+    } else {
+        QStringList args = fault.sim;
+        args << "--channels"
+             << "count"
+             << "--rate"
+             << "20"
+             << "--quiet";
+        sim1 = std::make_unique<SimProcess>(args);
+        ASSERT_TRUE(sim1->ok()) << sim1->errors().toStdString();
+        const vantorel::testing::SimSensor& s = sim1->sensors().at(0);
+        if (s.tcp) {
+            cfg.sensor[1] = vantorel::testing::SimTcpSensor(s.port, "Faulty", 5.0, 1.0);
+        } else {
+            ports.Set(11, s.device);
+            cfg.sensor[1] = vantorel::testing::SimSerialSensor(11, "Faulty", 5.0, 1.0);
+        }
+    }
+    SimProcess sim2({"--pty", "--channels", "count", "--rate", "20", "--quiet"});
+    ASSERT_TRUE(sim2.ok());
+    ports.Set(12, sim2.device(0));
+    cfg.sensor[2] = vantorel::testing::SimSerialSensor(12, "Sound", 5.0, 1.0);
+
+    cfg.output.saveData = 1;
+    cfg.output.directory = dir.path().toStdString();
+    cfg.output.automaticName = 1;
+    cfg.output.saveColumn[1] = 1;  // CH_REF: the reply's number
+    cfg.record.mode = triggered ? 2 : 0;
+    cfg.record.interval = 1;
+    cfg.record.values = kIntervalCycles;
+
+    // The recorder finds the pseudo-terminals through the COM port map of its program directory;
+    // a copy of the recorder in a directory of its own keeps the tests apart.
+    const QString programDir = dir.path() + "/bin";
+    ASSERT_TRUE(QDir().mkpath(programDir));
+    ASSERT_TRUE(QFile::copy(ProgramPath("vantorel-recorder"), programDir + "/vantorel-recorder"));
+    {
+        QFile map(programDir + "/ComPorts.cfg");
+        ASSERT_TRUE(map.open(QIODevice::WriteOnly));
+        map.write(QString("[COM Ports]\r\nCOM11 = \"%1\"\r\nCOM12 = \"%2\"\r\n")
+                      .arg(QString::fromStdString(ports.DevicePath(11)),
+                           QString::fromStdString(ports.DevicePath(12)))
+                      .toUtf8());
+    }
+    auto state = std::make_unique<core::SharedState>();
+    state->file_name = (dir.path() + "/run.cfg").toStdString();
+    ASSERT_EQ(config::SaveConfigurationFileToDisk(*state, cfg), 0);
+
+    QProcess recorder;
+    recorder.start(programDir + "/vantorel-recorder",
+                   {"--proceed", "--overwrite", QString::fromStdString(state->file_name)});
+    ASSERT_TRUE(recorder.waitForStarted(5000));
+    const qint64 pid = recorder.processId();
+    long peakKiB = 0;
+    bool runStarted = false;
+    double runStartedAt = 0.0;
+    QString err;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        peakKiB = std::max(peakKiB, PeakKiB(pid));
+        err += QString::fromUtf8(recorder.readAllStandardError());
+        // The pseudo-terminal goes as soon as both slots are set up, before slot 1's first reply.
+        if (fault.killSimDuringRun && sim1 && err.contains("slot 2: VANTOREL")) {
+            sim1->stop(SIGKILL);
+            sim1.reset();
+        }
+        const FileLines sound = ReadLines(dir.path() + "/_Sound.dat");
+        if (!runStarted && !sound.numbers.empty()) {
+            runStarted = true;
+            runStartedAt = core::Timer();
+        }
+        if (triggered && runStarted && core::Timer() - runStartedAt > kTriggeredSeconds &&
+            recorder.state() == QProcess::Running) {
+            ::kill(static_cast<pid_t>(pid), SIGTERM);
+        }
+    });
+    watch.start(50);
+    const bool ended =
+        core::WaitUntil(core::Timer() + 30.0, [&] { return recorder.state() == QProcess::NotRunning; });
+    watch.stop();
+    if (!ended) {
+        recorder.kill();
+        recorder.waitForFinished(2000);
+    }
+    err += QString::fromUtf8(recorder.readAllStandardError());
+
+    ASSERT_TRUE(ended) << "the recorder hung\n" << err.toStdString();
+    ASSERT_EQ(recorder.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_EQ(recorder.exitCode(), 0) << err.toStdString();
+    RecordProperty("recorder_peak_kib", static_cast<int>(peakKiB));
+    EXPECT_GT(peakKiB, 0);
+    EXPECT_LT(peakKiB, kMemoryLimitKiB);
+
+    const FileLines sound = ReadLines(dir.path() + "/_Sound.dat");
+    EXPECT_TRUE(sound.whole);
+    if (triggered) {
+        EXPECT_GE(sound.numbers.size(), 10u) << err.toStdString();
+    } else {
+        EXPECT_EQ(sound.numbers.size(), static_cast<std::size_t>(kIntervalCycles)) << err.toStdString();
+    }
+    for (std::size_t i = 0; i < sound.numbers.size(); ++i) {
+        ASSERT_EQ(sound.numbers[i], static_cast<int>(i)) << "slot 2 lost a reply\n" << err.toStdString();
+    }
+
+    const FileLines faulty = ReadLines(dir.path() + "/_Faulty.dat");
+    EXPECT_TRUE(faulty.whole);
+    switch (expected) {
+        case Slot1::Recorded:
+            if (triggered) {
+                EXPECT_GE(faulty.numbers.size(), 10u) << err.toStdString();
+            } else {
+                EXPECT_EQ(faulty.numbers.size(), static_cast<std::size_t>(kIntervalCycles))
+                    << err.toStdString();
+            }
+            for (std::size_t i = 0; i < faulty.numbers.size(); ++i) {
+                ASSERT_EQ(faulty.numbers[i], static_cast<int>(i)) << err.toStdString();
+            }
+            break;
+        case Slot1::NoData:
+            EXPECT_TRUE(faulty.numbers.empty());
+            break;
+        case Slot1::Dropped: {
+            // Said once, on slot 1's status.
+            int said = 0;
+            for (const QString& line : err.split('\n')) {
+                said += line.startsWith("slot 1: ") && line.contains(fault.status) ? 1 : 0;
+            }
+            EXPECT_EQ(said, 1) << err.toStdString();
+            break;
+        }
+        case Slot1::Survives:
+            break;
+    }
+}
+
+// 36 one-byte pieces, 1 ms apart.
+QStringList OneBytePieces() {
+    QStringList sizes;
+    for (int i = 0; i < 35; ++i) {
+        sizes << "1";
+    }
+    return {"--split", sizes.join(','), "--gap", "1"};
+}
+
+const Fault kFaults[] = {
+    {"SoundTcp", {"--tcp", "0"}},
+    {"SilentTcp",
+     {"--tcp", "0", "--silent"},
+     Hostile::None,
+     false,
+     Slot1::Dropped,
+     Slot1::Dropped,
+     "CONNECTION FAILURE"},
+    {"SilentSerial",
+     {"--pty", "--silent"},
+     Hostile::None,
+     false,
+     Slot1::Dropped,
+     Slot1::Dropped,
+     "CONNECTION FAILURE"},
+    {"LateSerial", {"--pty", "--delay", "2500"}, Hostile::None, false, Slot1::NoData, Slot1::Recorded},
+    {"OverlongReplies", {"--tcp", "0", "--extra-data", "14"}},
+    {"OverlongSerialReplies", {"--pty", "--extra-data", "14"}},
+    {"OneBytePiecesTcp", QStringList{"--tcp", "0"} + OneBytePieces()},
+    {"OneBytePiecesSerial", QStringList{"--pty"} + OneBytePieces()},
+    {"ClosesAfterTwoFrames",
+     {"--tcp", "0", "--close-after", "2"},
+     Hostile::None,
+     false,
+     Slot1::Dropped,
+     Slot1::Dropped,
+     "Sensor is Disconnected."},
+    {"PseudoTerminalGoesAway", {"--pty"}, Hostile::None, true, Slot1::Dropped, Slot1::Dropped, ") gone: "},
+    {"GarbageWithoutPause", {}, Hostile::Garbage, false, Slot1::Survives, Slot1::Survives},
+    {"AcceptsAndNeverReads",
+     {},
+     Hostile::NeverReads,
+     false,
+     Slot1::Dropped,
+     Slot1::Dropped,
+     "CONNECTION FAILURE"},
+    {"ClosesAtOnce", {}, Hostile::CloseAtOnce, false, Slot1::Dropped, Slot1::Dropped, "CONNECTION FAILURE"},
+};
+
+// Every fault in both record modes, except those that end at the connection check, before the
+// record mode plays any part: they run once, in interval recording.
+std::vector<std::tuple<Fault, bool>> Cases() {
+    std::vector<std::tuple<Fault, bool>> cases;
+    for (const Fault& f : kFaults) {
+        cases.emplace_back(f, false);
+        if (std::string(f.status) != "CONNECTION FAILURE") {
+            cases.emplace_back(f, true);
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Matrix, SensorFaultsTest, ::testing::ValuesIn(Cases()), [](const auto& info) {
+    return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Triggered" : "Interval");
+});
+
+// A sensor that accepts and closes, a thousand times: every connect ends with the slot out of the
+// run and its conversation closed (whether the close came before or after the connect was seen),
+// and nothing is left behind (file descriptors, sockets).
+TEST(SensorFaults, ThousandConnectsToASensorThatClosesLeaveNothingBehind) {
+    HostileSensor closing(Hostile::CloseAtOnce);
+    core::Station st;
+    core::InitSharedState(st.s());
+    vantorel::testing::ScriptedView view;
+    st.view = &view;
+    st.s().slot[1].ipBufSens = "127.0.0.1";
+    st.s().slot[1].portNumSens = closing.port();
+    const auto openFiles = [] {
+        return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+    };
+    int before = 0;
+    int connected = 0;
+    for (int i = 0; i < 1000; ++i) {
+        if (i == 10) {
+            before = openFiles();  // after the first few, once Qt's own descriptors are in place
+        }
+        st.s().aktSensor = 1;
+        st.s().slot[1].enableSensor = 1;
+        sensorlink::InitTCP_IP(st);
+        connected += st.s().link[1].tcpcon;
+        core::WaitUntil(core::Timer() + 2.0, [&] { return st.s().link[1].tcpcon == 0; });
+        ASSERT_EQ(st.s().link[1].tcpcon, 0) << "close " << i << " not noticed";
+        ASSERT_EQ(st.s().slot[1].enableSensor, 0);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_LE(openFiles(), before + 2);
+    EXPECT_EQ(closing.accepted(), 1000);
+    // Most conversations were open, and their end was noticed as a disconnect.
+    EXPECT_GT(connected, 500);
+    EXPECT_EQ(view.lastStatus[1], "Sensor is Disconnected.");
+    std::printf("connects seen as open before the close: %d of 1000\n", connected);
+}
+
+}  // namespace
