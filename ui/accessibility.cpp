@@ -142,9 +142,13 @@ void NameSlotGroup(const SlotWidgets& w, int slot, const QString& sensorName) {
         {w.mainValue, "summary GF"},
         {w.mainVector, "summary vector"},
         {w.mainNoData, "summary no data"},
+        {w.cp, "Cp"},
+        {w.cpk, "Cpk"},
     };
     for (const auto& [widget, role] : names) {
-        SetOwnName(widget, s + ' ' + QString::fromLatin1(role));
+        if (widget != nullptr) {  // the capability fields exist once the display has added them
+            SetOwnName(widget, s + ' ' + QString::fromLatin1(role));
+        }
     }
 }
 

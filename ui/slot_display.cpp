@@ -62,8 +62,8 @@ SlotDisplay::SlotDisplay(core::Station& st, int slot, Controls& panel, Controls&
     m_w.mainVector->setText(QStringLiteral("0"));
     m_w.noData->hide();
     m_w.mainNoData->hide();
-    NameSlotGroup(m_w, m_slot, QString());
     AddCapabilityFields();
+    NameSlotGroup(m_w, m_slot, QString());
 }
 
 void SlotDisplay::AddCapabilityFields() {

@@ -129,6 +129,7 @@ TEST_F(GuiOptionsTest, CapabilityFieldsShowOnlyWithTheOptionInTheirColours) {
         d.cp = c.cp;
         d.cpk = c.cpk;
         W().ShowLive(2, d);
+        W().FlushCharts();  // the displays paint at the screen's pace
         EXPECT_TRUE(ui::IsVisible(w.cp));
         EXPECT_EQ(w.cp->text().toStdString(), c.cpText);
         EXPECT_EQ(ui::TextBackground(w.cp), c.cpColour);
@@ -137,10 +138,12 @@ TEST_F(GuiOptionsTest, CapabilityFieldsShowOnlyWithTheOptionInTheirColours) {
     // Not defined yet: blank.
     d.capabilityValid = false;
     W().ShowLive(2, d);
+    W().FlushCharts();
     EXPECT_TRUE(w.cp->text().isEmpty());
     EXPECT_TRUE(w.cpk->text().isEmpty());
     // The option off: the fields (and their captions) are hidden again.
     W().ShowLive(2, core::LiveDisplay{});
+    W().FlushCharts();
     EXPECT_FALSE(ui::IsVisible(w.cp));
     EXPECT_FALSE(ui::IsVisible(w.cpk));
 }
