@@ -29,6 +29,7 @@ namespace {
 constexpr int kExitRan = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitLinesLost = 3;
 
 const char* const kUsage =
     "Usage: vantorel-recorder [options] CONFIG.cfg\n"
@@ -55,9 +56,9 @@ const char* const kUsage =
     "  --reconnect, --run-log, --capability\n"
     "                      turn the station option on for this run, whatever Station.cfg says\n"
     "\n"
-    "Publishing to an MQTT broker (off unless [Publish] in Station.cfg in the station directory or "
-    "--mqtt-url\n"
-    "turns it on; user and password also from VANTOREL_MQTT_USER and VANTOREL_MQTT_PASSWORD):\n"
+    "Publishing to an MQTT broker (off unless the [Publish] section of Station.cfg in the station\n"
+    "directory or --mqtt-url turns it on; user and password also from VANTOREL_MQTT_USER and\n"
+    "VANTOREL_MQTT_PASSWORD):\n"
     "  --mqtt-url URL      mqtt://host:port or mqtts://host:port\n"
     "  --mqtt-topic PREFIX topic prefix (default vantorel/<station name>)\n"
     "  --station-name NAME station name (default the host name)\n"
@@ -66,7 +67,7 @@ const char* const kUsage =
     "\n"
     "SIGINT and SIGTERM stop the run as the Stop item does. Exit status: 0 a run took place and\n"
     "ended, 1 the configuration file cannot be read or the Start failed or was abandoned, 2 wrong\n"
-    "usage.\n";
+    "usage, 3 a run took place but data lines could not be written to an output file.\n";
 
 int g_signalPipe[2] = {-1, -1};
 
@@ -274,5 +275,19 @@ int main(int argc, char** argv) {
     if (publishing) {
         publishing->Finish(3000);
     }
-    return outcome == recording::StartOutcome::Ran ? kExitRan : kExitFailed;
+    if (outcome != recording::StartOutcome::Ran) {
+        return kExitFailed;
+    }
+    // Lines that never reached their file (a full disk, a file that went away) are the one loss a
+    // finished run can have: said once per slot, and in the exit status for a calling script.
+    bool linesLost = false;
+    for (int n = 1; n <= core::kSlotCount; ++n) {
+        const core::SensorSlot& sl = st.s().slot[n];
+        if (sl.lostLines > 0) {
+            linesLost = true;
+            std::fprintf(stderr, "vantorel-recorder: slot %d: %llu data lines could not be written to %s\n",
+                         n, static_cast<unsigned long long>(sl.lostLines), sl.recordFileNameSens.c_str());
+        }
+    }
+    return linesLost ? kExitLinesLost : kExitRan;
 }

@@ -82,6 +82,7 @@ struct SensorSlot {
     std::string recordFileNameSens;                    // checked against the platform's limits at Start
     std::string sensorName;                            // at most kSensorNameMax bytes
     uint64_t lostLines = 0;                            // data lines that could not be written this run
+    uint64_t lostShown = 0;                            // the lost-line count the slot's status shows
 
     // The slot's display group: what the operator sees and may edit during a run.
     std::string displayName;

@@ -284,8 +284,34 @@ void ShowLostData(core::Station& st, int slot) {
         text += std::to_string(sl.droppedBytes) + (sl.droppedBytes == 1 ? " byte dropped" : " bytes dropped");
     }
     sl.droppedShown = sl.droppedBytes;
+    sl.lostShown = sl.lostLines;
     sl.droppedShownAt = core::Timer();
     st.ui().ShowSlotStatus(slot, text);
+}
+
+namespace {
+
+// A full disk loses every line until there is room again: the status says so at the first line
+// lost and then at most once a second, not once per reply (the recorder would flood its stderr).
+constexpr double kLostShowSeconds = 1.0;
+
+void NoteLostLine(core::Station& st, int slot) {
+    core::SensorSlot& sl = st.s().slot[slot];
+    ++sl.lostLines;
+    if (sl.lostShown == 0 || core::Timer() - sl.droppedShownAt >= kLostShowSeconds) {
+        ShowLostData(st, slot);
+    }
+}
+
+}  // namespace
+
+void ShowFinalLostData(core::Station& st) {
+    for (int n = 1; n <= core::kSlotCount; ++n) {
+        const core::SensorSlot& sl = st.s().slot[n];
+        if (sl.lostLines != sl.lostShown) {
+            ShowLostData(st, n);
+        }
+    }
 }
 
 int CheckOutputNames(core::Station& st) {
@@ -426,8 +452,7 @@ void WriteDataToFile(core::Station& st, int slot) {
     core::SensorSlot& sl = s.slot[slot];
     const int fd = OpenAppend(sl.recordFileNameSens);
     if (fd < 0) {
-        ++sl.lostLines;
-        ShowLostData(st, slot);
+        NoteLostLine(st, slot);
         if (st.journal) {
             st.journal->WriteResult(st, slot, false);
         }
@@ -466,8 +491,7 @@ void WriteDataToFile(core::Station& st, int slot) {
     const bool written = PutWhole(fd, line, static_cast<std::size_t>(p - line));
     CloseFile(fd);
     if (!written) {
-        ++sl.lostLines;
-        ShowLostData(st, slot);
+        NoteLostLine(st, slot);
     }
     if (st.journal) {
         st.journal->WriteResult(st, slot, written);

@@ -46,5 +46,7 @@ void WriteDataToFile(core::Station& st, int slot);
 // The slot's lost data on its status display: data lines that could not be written, and bytes
 // dropped to keep its stream in step with the frame structure.
 void ShowLostData(core::Station& st, int slot);
+// At the end of a run: every slot whose status does not show its last lost-line count yet.
+void ShowFinalLostData(core::Station& st);
 
 }  // namespace vantorel::recording

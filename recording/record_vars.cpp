@@ -41,7 +41,7 @@ void InitDataRecVariables(core::Station& st) {
         sl.anzDataSens = 0.0;
         sl.gfTolBufSens.fill(0.0);
         sl.gfBufSens.fill(0.0);
-        sl.lostLines = 0;
+        sl.lostLines = sl.lostShown = 0;
         sl.droppedBytes = sl.droppedShown = 0;
         sl.inStep = sl.discardBacklog = false;
         st.ui().ShowChartCleared(n, sl.gfTolBufSens);

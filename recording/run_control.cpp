@@ -78,6 +78,7 @@ StartOutcome RunControl::Start() {
         } else {
             StartIntervalRecording();
         }
+        ShowFinalLostData(m_st);
         m_reconnect.End();
         m_st.journal = nullptr;
         m_journal.End(m_st);

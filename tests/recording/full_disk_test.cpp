@@ -50,6 +50,7 @@ TEST_F(FullDisk, ALineThatDoesNotFitIsCutBackAndTheNextOneThatFitsIsWhole) {
             recording::WriteDataToFile(st, 1);
         }
         EXPECT_EQ(s().slot[1].lostLines, 2u);
+        recording::ShowFinalLostData(st);
         EXPECT_EQ(view.lastStatus[1], "Output file not writable: 2 lines lost");
         const std::string whileFull = vantorel::testing::ReadBytes(File());
         EXPECT_EQ(whileFull.size(), header.size() + 2 * lineSize) << "a part of a line was left in the file";

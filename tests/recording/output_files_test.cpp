@@ -359,8 +359,10 @@ TEST_F(OutputFiles, LostLinesAreCountedAndShown) {
         recording::WriteDataToFile(st, 1);
     }
     EXPECT_EQ(s().slot[1].lostLines, 3u);
-    ASSERT_EQ(view.statusLog.size(), 3u);
+    // Said at the first line lost, then at most once a second; the end of the run gives the count.
+    ASSERT_EQ(view.statusLog.size(), 1u);
     EXPECT_EQ(view.statusLog[0], std::make_pair(1, std::string("Output file not writable: 1 line lost")));
+    recording::ShowFinalLostData(st);
     EXPECT_EQ(view.lastStatus[1], "Output file not writable: 3 lines lost");
     EXPECT_TRUE(view.messages.empty());
 }

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# A triggered recording onto a small file system (tmpfs of 256 KiB) that fills up during the run
+# and gets room again: the run goes on, every line is in the file whole or not at all, the lines
+# that could not be written are counted (file lines + lost lines = replies), the recorder says so
+# and exits with 3, and lines are written again once there is room.
+#
+#   tests/durability/full_disk.sh BUILD_DIR        (as root; exits 77 = skipped otherwise)
+set -euo pipefail
+build=$(cd "${1:?usage: full_disk.sh BUILD_DIR}" && pwd)
+bin=$build/bin
+if [ "$(id -u)" -ne 0 ]; then
+  echo "full_disk: needs root to mount a small file system; skipped"
+  exit 77
+fi
+work=$(mktemp -d)
+disk=$work/disk
+mkdir -p "$disk"
+sim_pid=
+rec_pid=
+cleanup() {
+  [ -n "$rec_pid" ] && kill "$rec_pid" 2>/dev/null
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null
+  wait 2>/dev/null
+  umount "$disk" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "full_disk: $*" >&2
+  [ -f "$work/err" ] && tail -n 5 "$work/err" >&2
+  exit 1
+}
+if ! mount -t tmpfs -o size=256k tmpfs "$disk"; then
+  echo "full_disk: cannot mount a tmpfs here; skipped"
+  exit 77
+fi
+
+coproc SIM { exec "$bin/vantorel-sensorsim" --quiet --rate 400 --channels count --tcp 0; }
+sim_pid=$SIM_PID
+read -r line <&"${SIM[0]}" || fail "the simulator did not start"
+port=${line##*:}
+printf '%s\r\n' '[Sensor 1]' 'Sensorname = "Disk"' 'Sensor Enable = 1' 'Sensor Setvalue = 5.0' \
+  'Sensor Tolerance = 1.0' 'Communication Protocol = 1' 'IP Address = "127.0.0.1"' \
+  "Port Number = \"$port\"" '[Output File Configuration]' 'Save data to file = 1' \
+  "Output Directory = \"$disk\"" 'File Extension = "dat"' 'Filename Automatically = 1' \
+  'Save DATA1 to file = 1' 'Save DATA6 to file = 1' '[Record Mode Configuration]' \
+  'Select data recording mode = 2' >"$work/run.cfg"
+# Most of the disk taken by a filler file, so the output fills the rest within a second or two.
+head -c $((200 * 1024)) /dev/zero >"$disk/filler" 2>/dev/null || true
+
+"$bin/vantorel-recorder" "$work/run.cfg" >"$work/out" 2>"$work/err" &
+rec_pid=$!
+for _ in $(seq 200); do
+  grep -q "Output file not writable" "$work/err" && break
+  sleep 0.05
+done
+grep -q "Output file not writable" "$work/err" || fail "the disk never filled"
+sleep 0.5
+size_full=$(stat -c %s "$disk/_Disk.dat")
+rm -f "$disk/filler"  # room again
+sleep 1
+kill -TERM "$rec_pid"
+status=0
+wait "$rec_pid" || status=$?
+rec_pid=
+
+[ "$status" = 3 ] || fail "exit status $status, not 3"
+grep -q "slot 1: [0-9]* data lines could not be written to $disk/_Disk.dat" "$work/err" ||
+  fail "no count of the lines lost on stderr"
+lost=$(sed -n 's/.*slot 1: \([0-9]*\) data lines could not be written.*/\1/p' "$work/err")
+file=$disk/_Disk.dat
+size_end=$(stat -c %s "$file")
+[ "$size_end" -gt "$size_full" ] || fail "no line was written once there was room ($size_full -> $size_end bytes)"
+[ "$(tail -c 2 "$file" | od -An -c | tr -d ' ')" = '\r\n' ] || fail "the file ends inside a line"
+[ "$(tr -cd '\n' <"$file" | wc -c)" = "$(grep -c $'\r$' "$file")" ] || fail "a line without its CR"
+# Whole lines only: every data line has date, time, CH_REF and GF.
+data_lines=$(grep -c $'^[0-9][0-9]-[0-9][0-9]-[0-9]\{4\}\t[0-9:]\{8\}\t[0-9]*\t[0-9.]*\t\r$' "$file" || true)
+header_lines=$(($(wc -l <"$file") - data_lines))
+[ "$header_lines" -le 6 ] || fail "$header_lines lines that are not whole data lines"
+replies=$(wc -l <"$work/out")
+[ $((data_lines + lost)) -eq "$replies" ] || fail "$data_lines lines in the file + $lost lost != $replies replies"
+echo "full_disk: $replies replies, $data_lines lines written, $lost lost while the disk was full; the file grew from $size_full to $size_end bytes once there was room"
