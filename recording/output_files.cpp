@@ -421,27 +421,29 @@ int WriteFileHeaders(core::Station& st, std::string* failure) {
 void WriteHeader(core::Station& st, int fileHandle, const std::string& sensorName) {
     const core::SharedState& s = st.s();
     const config::ProductParameters& pp = st.config.product;
-    // Write errors are not reported here: a file that could be created takes its header.
-    Put(fileHandle, "\t\tData Monitoring Results \r\n\r\nSensor:\t" + sensorName);
+    // The header is built whole and written with one call, like a data line: a program killed at
+    // any moment leaves the file without it or with all of it, never ending inside a line.
+    std::string header = "\t\tData Monitoring Results \r\n\r\nSensor:\t" + sensorName;
     for (int p = 1; p <= 5; ++p) {
         if (pp.enable[p] != 0) {
-            Put(fileHandle, "\r\nParameter " + std::to_string(p) + ":\t" + s.prodParaBuf[p]);
+            header += "\r\nParameter " + std::to_string(p) + ":\t" + s.prodParaBuf[p];
         }
     }
     for (int p = 6; p <= 10; ++p) {
         if (pp.enable[p] != 0) {
-            Put(fileHandle, "\r\nParameter " + std::to_string(p) + ":\t" +
-                                core::Bounded(pp.text[p], core::kProductParamMax) + " = " + s.prodParaBuf[p]);
+            header += "\r\nParameter " + std::to_string(p) + ":\t" +
+                      core::Bounded(pp.text[p], core::kProductParamMax) + " = " + s.prodParaBuf[p];
         }
     }
-    std::string columns = "\r\n\r\nDate\tTime\t";
+    header += "\r\n\r\nDate\tTime\t";
     for (int k = 1; k <= kColumnCount; ++k) {
         if (s.saveDataColumn[k] == 1) {
-            columns += kColumnNames[k];
+            header += kColumnNames[k];
         }
     }
-    columns += "\r\n";
-    Put(fileHandle, columns);
+    header += "\r\n";
+    // Write errors are not reported here: a file that could be created takes its header.
+    Put(fileHandle, header);
 }
 
 void WriteDataToFile(core::Station& st, int slot) {

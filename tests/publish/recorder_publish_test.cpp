@@ -353,7 +353,7 @@ TEST_F(RecorderPublishTest, MqttsUsesTheCaFileAndRefusesABrokerItCannotVerify) {
     cfg.record.values = 2;
     const QString config = Save();
 
-    // The CA file comes from Publish.cfg beside a copy of the recorder.
+    // The CA file comes from the [Publish] section of Station.cfg beside a copy of the recorder.
     QTemporaryDir programDir;
     ASSERT_TRUE(QFile::copy(ProgramPath("vantorel-recorder"), programDir.filePath("vantorel-recorder")));
     QFile(programDir.filePath("vantorel-recorder"))
@@ -366,7 +366,7 @@ TEST_F(RecorderPublishTest, MqttsUsesTheCaFileAndRefusesABrokerItCannotVerify) {
         settings.stationName = "secure";
         settings.caFile = withCa ? broker.caFile() : std::string();
         ASSERT_EQ(
-            publish::SavePublishSettings(settings, programDir.filePath(publish::kPublishFile).toStdString()),
+            publish::SavePublishSettings(settings, programDir.filePath(publish::kStationFile).toStdString()),
             0);
         Recorder rec(programDir.filePath("vantorel-recorder"), {"--overwrite", config}, env);
         ASSERT_EQ(rec.Finish(), 0) << rec.err.toStdString();
