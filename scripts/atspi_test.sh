@@ -50,14 +50,38 @@ slot() {  # number name ip port
 } > "$work/hand-written.cfg"
 "$bin/vantorel-config" normalize "$work/hand-written.cfg" "$station/StartupFile.cfg"
 
-# Xvfb picks a free display and writes its number once it accepts clients.
-exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-read -r -t 30 -u "$displayfd" display_number || { cat "$work/xvfb.log" >&2; exit 1; }
-exec {displayfd}>&-
+# Xvfb picks a free display and writes its number once it accepts clients; its socket must be
+# there and the server still running before the station connects.
+start_xvfb() {
+  exec {displayfd}<> <(:)
+  Xvfb -displayfd "$displayfd" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  read -r -t 30 -u "$displayfd" display_number || { cat "$work/xvfb.log" >&2; exit 1; }
+  exec {displayfd}>&-
+  for _ in $(seq 100); do
+    [ -S "/tmp/.X11-unix/X$display_number" ] && break
+    sleep 0.05
+  done
+  kill -0 "$xvfb_pid" 2>/dev/null
+}
 
-export DISPLAY=":$display_number"
-export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY
-dbus-run-session -- "$python" "$top/tests/e2e/atspi_run.py" "$bin/vantorel" "$station" "$output"
+# One more try on a fresh X server when the first cannot be reached or the run fails, with the X
+# server's log shown, so that a server that failed to come up is told apart from a station fault.
+for attempt in 1 2; do
+  rm -rf "${output:?}"/*
+  find "$station" -mindepth 1 ! -name StartupFile.cfg -delete
+  if start_xvfb; then
+    export DISPLAY=":$display_number"
+    export QT_QPA_PLATFORM=xcb
+    unset WAYLAND_DISPLAY
+    if dbus-run-session -- "$python" "$top/tests/e2e/atspi_run.py" "$bin/vantorel" "$station" "$output"; then
+      exit 0
+    fi
+  fi
+  echo "atspi_test.sh: attempt $attempt failed; the X server's log:" >&2
+  cat "$work/xvfb.log" >&2
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=
+done
+exit 1
