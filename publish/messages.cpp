@@ -153,6 +153,17 @@ std::string ReadingJson(const Reading& r, std::string_view time, std::string_vie
     out += ',';
     Key(out, "seq");
     AppendInt(out, static_cast<int64_t>(r.seq));
+    if (r.capabilityOn) {
+        for (const auto& [key, value] : {std::pair{"cp", r.cp}, std::pair{"cpk", r.cpk}}) {
+            out += ',';
+            Key(out, key);
+            if (r.capabilityValid) {
+                AppendNumber(out, value);
+            } else {
+                out += "null";
+            }
+        }
+    }
     out += '}';
     return out;
 }

@@ -121,6 +121,10 @@ bool MqttPublisher::ConnectFirst() {
     // fails at once (no broker on a local port, an unknown host) is ours to repeat.
     int pause = 1;
     for (;;) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_attemptLog.clear();
+        }
         const int rc = mosquitto_connect_async(m_mosq, m_host.c_str(), m_port, kKeepAliveSeconds);
         std::unique_lock lock(m_mutex);
         if (rc == MOSQ_ERR_SUCCESS) {
@@ -133,6 +137,10 @@ bool MqttPublisher::ConnectFirst() {
             return true;
         }
         m_status.error = rc == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno)) : mosquitto_strerror(rc);
+        if (!m_attemptLog.empty()) {
+            // A TLS handshake that fails at once fails inside the connect call: its reason was logged.
+            m_status.error += " (" + m_attemptLog + ")";
+        }
         if (m_changed.wait_for(lock, std::chrono::seconds(pause), [&] { return m_stopping; })) {
             return false;
         }
@@ -263,6 +271,7 @@ void MqttPublisher::OnLog(mosquitto*, void* self, int level, const char* text) {
     std::lock_guard lock(p->m_mutex);
     if (p->m_status.state != LinkState::Connected && p->m_status.state != LinkState::Refused) {
         p->m_status.error = text;
+        p->m_attemptLog = text;
     }
 }
 

@@ -100,6 +100,9 @@ class MqttPublisher {
     std::size_t m_inFlight = 0;
     bool m_stopping = false;
     PublisherStatus m_status;
+    // The last error libmosquitto logged during a first connect attempt: why the attempt failed
+    // (the certificate that did not verify), which its result code alone does not say.
+    std::string m_attemptLog;
 };
 
 // The status texts the front ends show: "publishing: connecting", "publishing: connected",

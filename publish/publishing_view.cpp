@@ -66,6 +66,10 @@ void PublishingView::ShowLive(int slot, const core::LiveDisplay& d) {
     r.lower = (*d.chart)[core::kChartHistory - 1];
     r.inTolerance = d.valueColour == core::kGreen;
     r.seq = ++m_seq;
+    r.capabilityOn = d.capabilityOn;
+    r.capabilityValid = d.capabilityValid;
+    r.cp = d.cp;
+    r.cpk = d.cpk;
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::system_clock::now().time_since_epoch());
     m_publisher.PublishReading(m_readingTopics[slot], r, m_names[slot], now.count());

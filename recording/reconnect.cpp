@@ -4,6 +4,8 @@
 #include <string>
 
 #include "recording/run_journal.h"
+#include "sensorlink/serial_link.h"
+#include "sensorlink/serial_ports.h"
 #include "sensorlink/tcp_clients.h"
 #include "sensorlink/tcp_link.h"
 
@@ -11,6 +13,7 @@ namespace vantorel::recording {
 
 namespace {
 
+constexpr uint16_t kRs232 = 0;
 constexpr uint16_t kTcp = 1;
 constexpr uint16_t kTriggeredMode = 2;
 
@@ -58,10 +61,12 @@ void Reconnector::End() {
             state.connectId = -1;
         }
         core::LinkState& link = s.link[n];
-        if (link.reconnecting && link.tcpcon == 0) {
+        const bool serial = s.slot[n].comProtocolSens == kRs232;
+        const bool away = serial ? !m_st.serial.IsOpen(s.slot[n].compPortSens) : link.tcpcon == 0;
+        if (link.reconnecting && away) {
             // Still away when the run ends: it leaves the run as a slot without reconnect would.
             s.slot[n].enableSensor = 0;
-            m_st.ui().ShowSlotStatus(n, "Sensor is Disconnected.");
+            m_st.ui().ShowSlotStatus(n, serial ? state.goneText : std::string("Sensor is Disconnected."));
             Note(m_st, n, "still disconnected at the end of the run");
         }
         link.reconnecting = false;
@@ -72,8 +77,11 @@ void Reconnector::End() {
 
 bool Reconnector::Lost(int slot) {
     core::SharedState& s = m_st.s();
-    if (!m_active || !core::IsSlot(slot) || s.slot[slot].comProtocolSens != kTcp ||
-        s.slot[slot].enableSensor != 1) {
+    if (!m_active || !core::IsSlot(slot) || s.slot[slot].enableSensor != 1) {
+        return false;
+    }
+    const uint16_t protocol = s.slot[slot].comProtocolSens;
+    if (protocol != kTcp && protocol != kRs232) {
         return false;
     }
     core::LinkState& link = s.link[slot];
@@ -81,16 +89,26 @@ bool Reconnector::Lost(int slot) {
     if (partial > 0 && partial < core::kFrameBytes) {
         Note(m_st, slot, "partial frame of " + std::to_string(partial) + " bytes lost");
     }
-    link.tcpcon = 0;
+    SlotState& state = m_slots[slot];
+    std::string how = "disconnected";
+    if (protocol == kRs232) {
+        // The dead port is let go at once: a hung-up device is never polled, and the port's number
+        // is free to be opened again on whatever device comes back under its name.
+        const int port = s.slot[slot].compPortSens;
+        state.goneText = sensorlink::GonePortText(m_st, port);
+        how += ": " + state.goneText;
+        m_st.serial.CloseCom(port);
+    } else {
+        link.tcpcon = 0;
+    }
     link.reconnecting = true;
     // A complete reply that came before the close is still read; a partial one is dropped.
     if (link.bytesToRead != 0) {
         link.bytesToRead = core::kFrameBytes;
     }
-    SlotState& state = m_slots[slot];
     state.attempt = 0;
     state.pause = kFirstReconnectPause;
-    Note(m_st, slot, "disconnected");
+    Note(m_st, slot, how);
     m_st.ui().ShowSlotStatus(slot, "reconnecting (1)");
     state.timer->start(static_cast<int>(state.pause * 1000));
     return true;
@@ -106,6 +124,17 @@ void Reconnector::Attempt(int slot) {
     ++state.attempt;
     Note(m_st, slot, "reconnecting (" + std::to_string(state.attempt) + ")");
     const core::SensorSlot& sl = s.slot[slot];
+    if (sl.comProtocolSens == kRs232) {
+        // Opening a device file does not wait on the sensor: it is there again or it is not.
+        const int result = sensorlink::OpenSensorPort(m_st, sl.compPortSens, sl.baudRateSens);
+        if (result < 0) {
+            Failed(slot, std::string(sensorlink::SerialErrorText(result)) + " (" +
+                             m_st.serial.LastOpenError() + ")");
+        } else {
+            Connected(slot, -1);
+        }
+        return;
+    }
     core::Station& st = m_st;
     const int id = m_st.tcp.ConnectAsync(
         sl.portNumSens, sl.ipBufSens,
@@ -116,21 +145,21 @@ void Reconnector::Attempt(int slot) {
         [this, slot](int result, int handle) {
             m_slots[slot].connectId = -1;
             if (result < 0) {
-                Failed(slot, result);
+                Failed(slot, sensorlink::TcpErrorText(result));
             } else {
                 Connected(slot, handle);
             }
         });
     if (id < 0) {
-        Failed(slot, id);
+        Failed(slot, sensorlink::TcpErrorText(id));
         return;
     }
     state.connectId = id;
 }
 
-void Reconnector::Failed(int slot, int code) {
+void Reconnector::Failed(int slot, const std::string& reason) {
     SlotState& state = m_slots[slot];
-    Note(m_st, slot, std::string("reconnect failed: ") + sensorlink::TcpErrorText(code));
+    Note(m_st, slot, "reconnect failed: " + reason);
     state.pause = std::min(state.pause * 2.0, kLongestReconnectPause);
     m_st.ui().ShowSlotStatus(slot, "reconnecting (" + std::to_string(state.attempt + 1) + ")");
     state.timer->start(static_cast<int>(state.pause * 1000));
@@ -140,12 +169,15 @@ void Reconnector::Connected(int slot, int handle) {
     core::SharedState& s = m_st.s();
     core::LinkState& link = s.link[slot];
     SlotState& state = m_slots[slot];
-    link.tcp_hconversation = handle;
-    link.tcpcon = 1;
+    const bool serial = s.slot[slot].comProtocolSens == kRs232;
+    if (!serial) {
+        link.tcp_hconversation = handle;
+        link.tcpcon = 1;
+        m_st.tcp.SetTCPDisconnectMode(handle, 0);
+    }
     if (link.bytesToRead != 0) {
         link.bytesToRead = core::kFrameBytes;
     }
-    m_st.tcp.SetTCPDisconnectMode(handle, 0);
     Note(m_st, slot, "reconnected after " + std::to_string(state.attempt) + " attempt(s)");
     m_st.ui().ShowSlotStatus(slot, "reconnected");
     state.attempt = 0;
@@ -153,10 +185,18 @@ void Reconnector::Connected(int slot, int handle) {
     if (s.recordMode == kTriggeredMode) {
         // The sensor forgot the start command with its connection; the frame buffer holds it.
         link.reconnecting = false;
-        const int written = m_st.tcp.ClientTCPWrite(handle, s.szWriteBuf.data(), 2 * s.anzframe,
-                                                    sensorlink::kRequestWriteTimeoutMs);
-        if (written < 0) {
-            Note(m_st, slot, std::string("start command not sent: ") + sensorlink::TcpErrorText(written));
+        if (serial) {
+            const int written = sensorlink::SendFrameSerial(m_st, s.slot[slot].compPortSens);
+            if (written < 0) {
+                Note(m_st, slot,
+                     std::string("start command not sent: ") + sensorlink::SerialErrorText(written));
+            }
+        } else {
+            const int written = m_st.tcp.ClientTCPWrite(handle, s.szWriteBuf.data(), 2 * s.anzframe,
+                                                        sensorlink::kRequestWriteTimeoutMs);
+            if (written < 0) {
+                Note(m_st, slot, std::string("start command not sent: ") + sensorlink::TcpErrorText(written));
+            }
         }
     }
     // Interval recording: the slot stays marked until the next cycle sends it its request, so

@@ -1,8 +1,9 @@
-// Reconnecting TCP sensors that drop during a run (an option). A slot whose conversation is lost
-// stays in the run: its status shows "reconnecting (n)" and a new connection is tried after a pause
-// of 0.5 s that doubles with every failed attempt up to 10 s. Connects do not wait in nested event
-// loops, so the windows and every other slot go on while a slot is away. Once the sensor is back,
-// triggered recording sends it the start command again; interval recording polls it from the next
+// Reconnecting sensors that drop during a run (an option): a TCP sensor whose conversation is lost,
+// or a serial sensor whose device went away (a USB adapter pulled), stays in the run: its status
+// shows "reconnecting (n)" and a new connection (or the port opened again on the device of the same
+// name) is tried after a pause of 0.5 s that doubles with every failed attempt up to 10 s. Connects do not
+// wait in nested event loops, so the windows and every other slot go on while a slot is away. Once the sensor
+// is back, triggered recording sends it the start command again; interval recording polls it from the next
 // cycle on.
 #pragma once
 
@@ -10,6 +11,7 @@
 #include <QTimer>
 #include <array>
 #include <memory>
+#include <string>
 
 #include "core/station.h"
 
@@ -24,7 +26,7 @@ class Reconnector : public QObject {
     explicit Reconnector(core::Station& st);
     ~Reconnector() override;
 
-    // The record loop starts: with the option on, lost TCP conversations are taken over from now on.
+    // The record loop starts: with the option on, lost links are taken over from now on.
     void Begin();
     // The run ends: attempts under way are given up, and a slot still away leaves the run.
     void End();
@@ -38,11 +40,12 @@ class Reconnector : public QObject {
         int attempt = 0;
         int connectId = -1;  // connect under way, or -1
         double pause = kFirstReconnectPause;
+        std::string goneText;  // a serial slot: how its port went
     };
 
     bool Lost(int slot);
     void Attempt(int slot);
-    void Failed(int slot, int code);
+    void Failed(int slot, const std::string& reason);
     void Connected(int slot, int handle);
 
     core::Station& m_st;

@@ -88,17 +88,20 @@ bool GatherSerialInStep(core::Station& st, int n) {
 
 // A serial slot whose port went away during the run (adapter pulled, the other end of a
 // pseudo-terminal closed) says so once on its status, with the port and the system's reason, and
-// leaves the run: nothing reads a dead port again, and the other slots record on. Returns whether
-// the slot left.
-bool DropIfPortGone(core::Station& st, int n) {
+// leaves the run: nothing reads a dead port again, and the other slots record on. With reconnect
+// on, it stays in the run instead while its port is opened again. Returns whether the slot is done
+// with for this read.
+bool HandleGonePort(core::Station& st, int n) {
     core::SharedState& s = st.s();
     const int port = s.slot[n].compPortSens;
     if (!IsSerialSlot(s, n) || !st.serial.IsGone(port)) {
         return false;
     }
-    st.ui().ShowSlotStatus(n, "COM" + std::to_string(port) + " (" + st.serial.DeviceName(port) +
-                                  ") gone: " + st.serial.GoneReason(port));
     st.ui().ShowNoData(n, true);
+    if (st.slotLost && st.slotLost(n)) {
+        return true;
+    }
+    st.ui().ShowSlotStatus(n, GonePortText(st, port));
     s.slot[n].enableSensor = 0;
     return true;
 }
@@ -189,7 +192,13 @@ void WriteOrderToSensors(core::Station& st) {
             continue;
         }
         if (IsSerialSlot(s, n)) {
-            SendFrameSerial(st, s.slot[n].compPortSens);
+            core::LinkState& link = s.link[n];
+            // A port that went away is sent nothing until it is open again; from that send on the
+            // slot is polled as usual.
+            if (!link.reconnecting || st.serial.IsOpen(s.slot[n].compPortSens)) {
+                SendFrameSerial(st, s.slot[n].compPortSens);
+                link.reconnecting = false;
+            }
         } else if (IsTcpSlot(s, n)) {
             core::LinkState& link = s.link[n];
             if (link.tcpcon == 1) {
@@ -262,7 +271,7 @@ void ReadDataFromSensor(core::Station& st, int slot) {
         (sl.droppedShown == 0 || core::Timer() - sl.droppedShownAt >= kDroppedShowSeconds)) {
         recording::ShowLostData(st, slot);
     }
-    if (s.dataReceived != 1 && DropIfPortGone(st, slot)) {
+    if (s.dataReceived != 1 && HandleGonePort(st, slot)) {
         return;  // what the port delivered before it went has been read
     }
     if (s.dataReceived == 1) {
@@ -276,7 +285,7 @@ void ReadDataFromSensor(core::Station& st, int slot) {
     }
     if (s.recordMode != kTriggeredMode) {
         st.ui().ShowNoData(slot, true);
-        if (IsTcpSlot(s, slot) && s.link[slot].reconnecting) {
+        if (s.link[slot].reconnecting) {
             return;  // away, and being connected again: it stays in the run
         }
         if (IsTcpSlot(s, slot)) {

@@ -19,21 +19,31 @@ long BaudRateForIndex(int index) {
     }
 }
 
+int OpenSensorPort(core::Station& st, int port, int baudIndex) {
+    // A port opened earlier, by any link, is closed before it is opened again.
+    st.serial.CloseCom(port);
+    const long baud = BaudRateForIndex(baudIndex);
+    const int result = st.serial.OpenComConfig(port, "", baud, 0, 8, 1, kQueueBytes, kQueueBytes);
+    if (result >= 0) {
+        st.serial.SetComTime(port, kPortTimeoutSeconds);
+        st.serial.FlushInQ(port);
+        st.serial.FlushOutQ(port);
+        st.serial.SetCTSMode(port, 0);
+    }
+    return result;
+}
+
 void InitRS232(core::Station& st) {
     core::SharedState& s = st.s();
-    // A port opened earlier, by any link, is closed before it is opened again.
-    st.serial.CloseCom(s.comport);
-    const long baud = BaudRateForIndex(s.baudrate);
-    s.ret =
-        static_cast<int16_t>(st.serial.OpenComConfig(s.comport, "", baud, 0, 8, 1, kQueueBytes, kQueueBytes));
-    if (s.ret >= 0) {
-        st.serial.SetComTime(s.comport, kPortTimeoutSeconds);
-        st.serial.FlushInQ(s.comport);
-        st.serial.FlushOutQ(s.comport);
-        st.serial.SetCTSMode(s.comport, 0);
-    } else {
+    s.ret = static_cast<int16_t>(OpenSensorPort(st, s.comport, s.baudrate));
+    if (s.ret < 0) {
         s.szStatus = core::Bounded(SerialErrorText(s.ret), core::kStatusMax);
     }
+}
+
+std::string GonePortText(core::Station& st, int port) {
+    return "COM" + std::to_string(port) + " (" + st.serial.DeviceName(port) +
+           ") gone: " + st.serial.GoneReason(port);
 }
 
 int SendFrameSerial(core::Station& st, int port) {

@@ -2,6 +2,8 @@
 // (comport, baudrate) first; the outcome is left in `ret` and, on failure, `szStatus`.
 #pragma once
 
+#include <string>
+
 #include "core/station.h"
 
 namespace vantorel::sensorlink {
@@ -13,6 +15,14 @@ inline constexpr int kQueueBytes = 1024;
 [[nodiscard]] long BaudRateForIndex(int index);
 
 void InitRS232(core::Station& st);
+
+// Opens `port` at the baud rate of `baudIndex` with the station's fixed settings (8 data bits, no
+// parity, one stop bit, no handshake, both queues empty). Returns 0 or the serial error code; the
+// device and the system's reason of a failure are in st.serial.LastOpenError().
+int OpenSensorPort(core::Station& st, int port, int baudIndex);
+
+// "COM11 (/dev/ttyUSB0) gone: Input/output error": what a slot whose port went away says.
+[[nodiscard]] std::string GonePortText(core::Station& st, int port);
 
 // Sends the frame in szWriteBuf on a serial port: both queues flushed first, so only bytes that
 // arrive after the command count as its reply. Returns the write result.

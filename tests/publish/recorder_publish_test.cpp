@@ -137,7 +137,7 @@ TEST_F(RecorderPublishTest, CountedRunPublishesEveryReadingInOrderWithRunAndStat
     cfg.sensor[2] = vantorel::testing::SimTcpSensor(sim.tcpPort(1), "Tank B", 8.0, 1.0);
     Recorder rec(ProgramPath("vantorel-recorder"),
                  {"--mqtt-url", QString::fromStdString(broker.url()), "--mqtt-topic", "plant/line1",
-                  "--station-name", "line1", Save()},
+                  "--station-name", "line1", "--capability", Save()},
                  env);
     ASSERT_EQ(rec.Finish(), 0) << rec.err.toStdString();
 
@@ -178,6 +178,22 @@ TEST_F(RecorderPublishTest, CountedRunPublishesEveryReadingInOrderWithRunAndStat
         EXPECT_EQ(o["in_tolerance"].toBool(), f[8] == "IN");
         EXPECT_DOUBLE_EQ(o["lower"].toDouble(), slot == 1 ? 4.5 : 7.0);
         EXPECT_DOUBLE_EQ(o["upper"].toDouble(), slot == 1 ? 5.5 : 9.0);
+        // Cp and Cpk as the reply line gives them (3 decimals); null while the line leaves them
+        // empty (one value so far).
+        ASSERT_EQ(f.size(), 11);
+        if (i < 2) {
+            EXPECT_TRUE(o["cp"].isNull() && o["cpk"].isNull());
+            EXPECT_TRUE(f[9].isEmpty() && f[10].isEmpty());
+        } else {
+            EXPECT_NEAR(o["cp"].toDouble(), f[9].toDouble(), 0.0005);
+            EXPECT_NEAR(o["cpk"].toDouble(), f[10].toDouble(), 0.0005);
+        }
+        if (i == 2) {
+            // Tank A after 4.0 and 4.5 against 5.0 +- 0.5: s = 0.35355, Cp = 1 / (6 s),
+            // Cpk = (4.25 - 4.5) / (3 s).
+            EXPECT_NEAR(o["cp"].toDouble(), 0.471405, 1e-5);
+            EXPECT_NEAR(o["cpk"].toDouble(), -0.235702, 1e-5);
+        }
         // Time in ISO 8601 with milliseconds and the zone offset.
         EXPECT_TRUE(
             QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d$")

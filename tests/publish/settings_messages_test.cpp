@@ -138,6 +138,19 @@ TEST(Messages, ReadingIsValidJsonWhateverTheName) {
     EXPECT_TRUE(o["in_tolerance"].toBool());
     EXPECT_EQ(o["seq"].toInt(), 42);
     EXPECT_EQ(o["time"].toString(), "2026-12-12T15:17:45.115+01:00");
+    // Capability only with its option; blank indices are null.
+    EXPECT_FALSE(o.contains("cp") || o.contains("cpk"));
+    r.capabilityOn = true;
+    r.cp = 1.25;
+    r.cpk = 0.5;
+    const auto withCapability = [&] {
+        return QJsonDocument::fromJson(QByteArray::fromStdString(ReadingJson(r, "t", "s"))).object();
+    };
+    EXPECT_TRUE(withCapability()["cp"].isNull());
+    EXPECT_TRUE(withCapability()["cpk"].isNull());
+    r.capabilityValid = true;
+    EXPECT_DOUBLE_EQ(withCapability()["cp"].toDouble(), 1.25);
+    EXPECT_DOUBLE_EQ(withCapability()["cpk"].toDouble(), 0.5);
 }
 
 TEST(Messages, ClockGivesMillisecondsAndTheZoneOffset) {

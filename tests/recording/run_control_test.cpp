@@ -1082,3 +1082,108 @@ TEST_F(ReconnectTest, IntervalRunPollsTheSensorAgainAfterItsReconnect) {
     EXPECT_EQ(rview.liveCount[2], 8);
     EXPECT_EQ(rview.sequence[2], (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
 }
+
+// A serial sensor whose device vanishes during the run (its adapter pulled: the simulator killed and
+// the name it was reached by removed) and comes back under the same name on another terminal a
+// little later. With reconnect on, the slot stays in the run, the port is opened again on the name,
+// triggered recording sends the start command again, and the frames of both terminals are
+// recorded; the other serial slot records on in full.
+TEST_F(ReconnectTest, SerialDeviceThatVanishesAndComesBackUnderTheSameName) {
+    for (const uint16_t mode : {uint16_t{1}, uint16_t{2}}) {
+        SCOPED_TRACE(mode == 2 ? "triggered" : "interval");
+        rview.Clear();
+        rview.repliesAtReconnect.clear();
+        rview.reconnectingShown = 0;
+        QFile::remove(dir.path() + "/_Line.dat");
+        QFile::remove(dir.path() + "/_Steady.dat");
+        auto first = std::make_unique<SimProcess>(
+            QStringList{"--pty", "--rate", "20", "--channels", "count", "--quiet"});
+        // The terminal it comes back on is ready beforehand, so the test never waits in the run.
+        SimProcess second({"--pty", "--rate", "20", "--channels", "count", "--quiet"});
+        SimProcess steady({"--pty", "--rate", "20", "--channels", "count", "--quiet"});
+        ASSERT_TRUE(first->ok() && second.ok() && steady.ok());
+        // The stable name a device is reached by, as udev gives a USB adapter.
+        const QString name = dir.path() + "/ttyLine";
+        QFile::remove(name);
+        ASSERT_TRUE(QFile::link(QString::fromStdString(first->device(0)), name));
+        SerialSlot(1, name.toStdString(), "Line");
+        SerialSlot(2, steady.device(0), "Steady");
+        st.config.record.mode = mode;
+        // Triggered: 20 frames a second. Interval: a request a second, so that every reply of
+        // the other slot is in before its next request.
+        st.config.record.interval = mode == 2 ? 0 : 1;
+        const int enough = mode == 2 ? 10 : 3;
+        st.options.reconnect = true;
+        st.options.runLog = true;
+
+        int repliesBeforeGone = -1;
+        bool back = false;
+        double longestGap = 0.0;
+        double last = core::Timer();
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            longestGap = std::max(longestGap, core::Timer() - last);
+            last = core::Timer();
+            if (first && rview.liveCount[1] >= enough) {
+                repliesBeforeGone = rview.liveCount[1];
+                first->stop(SIGKILL);
+                first.reset();
+                QFile::remove(name);
+            }
+            // Back once an attempt has failed on the missing name.
+            if (!back && rview.reconnectingShown >= 2) {
+                back = QFile::link(QString::fromStdString(second.device(0)), name);
+            }
+            if (!rview.repliesAtReconnect.empty() &&
+                rview.liveCount[1] >= rview.repliesAtReconnect.back() + enough) {
+                run.Stop();
+            }
+        });
+        watch.start(20);
+        QTimer safety;
+        safety.setSingleShot(true);
+        QObject::connect(&safety, &QTimer::timeout, [&] { run.Stop(); });
+        safety.start(30000);
+
+        ASSERT_EQ(Run(), recording::StartOutcome::Ran);
+        watch.stop();
+
+        ASSERT_TRUE(back);
+        ASSERT_EQ(rview.repliesAtReconnect.size(), 1u);
+        EXPECT_GE(rview.liveCount[1], rview.repliesAtReconnect.back() + enough);
+        EXPECT_EQ(st.s().slot[1].enableSensor, 1);
+        const std::vector<std::string> lines = LogLines(run.Journal().Path());
+        const std::string gone = "Slot 1 Line\tdisconnected: COM11 (" + name.toStdString() + ") gone: ";
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& l) { return l.rfind(gone, 0) == 0; }),
+                  1)
+            << ::testing::PrintToString(lines);
+        EXPECT_GE(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& l) {
+                                    return l.rfind("Slot 1 Line\treconnect failed: ", 0) == 0 &&
+                                           l.find("No such file or directory") != std::string::npos;
+                                }),
+                  1);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& l) {
+                                    return l.rfind("Slot 1 Line\treconnected after ", 0) == 0;
+                                }),
+                  1);
+        // Both terminals' frames: each numbers its own from 0, so the numbers start again once.
+        const std::vector<int>& seq = rview.sequence[1];
+        ASSERT_GE(seq.size(), static_cast<std::size_t>(repliesBeforeGone + enough));
+        int restarts = 0;
+        for (std::size_t i = 1; i < seq.size(); ++i) {
+            restarts += seq[i] <= seq[i - 1] ? 1 : 0;
+        }
+        EXPECT_EQ(restarts, 1) << ::testing::PrintToString(seq);
+        EXPECT_EQ(DataLines(File("Line")), rview.liveCount[1]);
+        // The other slot: every reply, in order, shown and written.
+        const std::vector<int>& steadySeq = rview.sequence[2];
+        for (std::size_t i = 1; i < steadySeq.size(); ++i) {
+            ASSERT_EQ(steadySeq[i], steadySeq[i - 1] + 1);
+        }
+        EXPECT_EQ(DataLines(File("Steady")), rview.liveCount[2]);
+        EXPECT_LT(longestGap, 0.5);
+    }
+}
