@@ -14,10 +14,11 @@
 # Every run also counts frames misread: lines whose GF is not the simulator's constant 5.0 or whose
 # CH_REF and TEMP (both the frame's sequence number) differ, i.e. values decoded from bytes that
 # were not one frame.
-#   publish   the tcp run three times each without publishing, publishing every reading to a local
-#             Mosquitto broker (started here on a free port), and publishing to a broker that is
-#             down (the queue fills and drops); frames recorded per second and lost in each, and
-#             the same at a paced 500 frames/s per sensor with the recorder's CPU
+#   publish   the tcp run without publishing, publishing every reading to a local Mosquitto broker
+#             (started here on a free port), and publishing to a broker that is down (the queue
+#             fills and drops), taking turns for VANTOREL_BENCH_ROUNDS rounds (default 5); frames
+#             recorded per second and lost in each, the medians side by side, and the same at a
+#             paced 500 frames/s per sensor with the recorder's CPU
 # Usage: bench/recorder_runs.sh [idle|tcp|serial|line|publish|gone ...]   (default: the first four)
 # Builds build-bench/ in Release first (as scripts/bench.sh does). VANTOREL_BENCH_BIN=DIR runs the
 # programs of another program directory instead (for the gone benchmark, e.g. an older build's).
@@ -175,8 +176,14 @@ free_port() {
   return 1
 }
 
+# The median of the numbers given.
+median() {
+  printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'
+}
+
 bench_publish() {
   local port down broker_pid mode rate frames lost
+  local rounds=${VANTOREL_BENCH_ROUNDS:-5}
   port=$(free_port)
   down=$(free_port)
   printf 'listener %s 127.0.0.1\npersistence false\nallow_anonymous true\nuser %s\n' "$port" "$(id -un)" \
@@ -191,7 +198,8 @@ bench_publish() {
     # shellcheck disable=SC2086
     start_sim 8 $sensors --channels count --tcp 0 --tcp 0 --tcp 0 --tcp 0 --tcp 0 --tcp 0 --tcp 0 --tcp 0
     write_config 2
-    for round in 1 2 3; do
+    local -A rates=()
+    for round in $(seq "$rounds"); do
       for mode in off on down; do
         case $mode in
           off) run_recorder 10 ;;
@@ -200,10 +208,21 @@ bench_publish() {
         esac
         read -r frames lost < <(count_frames)
         rate=$(awk -v f="$frames" -v s="$run_seconds" 'BEGIN {printf "%.0f", f / s}')
+        rates[$mode]="${rates[$mode]:-} $rate"
         echo "publish ($sensors, round $round) $mode: ${rate} frames/s, lost ${lost}, recorder CPU ${cpu_seconds} s;" \
              "$(grep -E 'publishing: [0-9]+ messages? dropped' "$work/recorder.err" | tail -n 1 || true)"
       done
     done
+    # Rounds of the three kinds take turns, so a slow spell of the machine falls on all of them;
+    # the medians are compared.
+    local off_median on_median down_median
+    off_median=$(median ${rates[off]})
+    on_median=$(median ${rates[on]})
+    down_median=$(median ${rates[down]})
+    echo "publish ($sensors) medians of $rounds rounds: off ${off_median}, on ${on_median}" \
+         "($(awk -v a="$on_median" -v b="$off_median" 'BEGIN {printf "%+.1f", (a / b - 1) * 100}') %)," \
+         "broker down ${down_median}" \
+         "($(awk -v a="$down_median" -v b="$off_median" 'BEGIN {printf "%+.1f", (a / b - 1) * 100}') %) frames/s"
     kill "$sim_pid"
     wait "$sim_pid" 2>/dev/null || true
   done

@@ -37,7 +37,8 @@ void InitLibraryOnce() {
 
 }  // namespace
 
-MqttPublisher::MqttPublisher(PublishSettings settings) : m_settings(std::move(settings)) {}
+MqttPublisher::MqttPublisher(PublishSettings settings)
+    : m_settings(std::move(settings)), m_queue(m_settings.queueLimit) {}
 
 MqttPublisher::~MqttPublisher() {
     {
@@ -148,45 +149,58 @@ bool MqttPublisher::ConnectFirst() {
     }
 }
 
-void MqttPublisher::Publish(std::shared_ptr<const std::string> topic, std::string payload, bool retain) {
+void MqttPublisher::Publish(const std::string* topic, std::string payload, bool retain) {
     Message message;
-    message.topic = std::move(topic);
+    message.topic = topic;
     message.payload = std::move(payload);
     message.retain = retain;
-    Enqueue(std::move(message));
+    m_batch.push_back(std::move(message));
+    Flush();  // status and run messages go at once, behind the readings before them
 }
 
-void MqttPublisher::PublishReading(std::shared_ptr<const std::string> topic, const Reading& reading,
-                                   std::shared_ptr<const std::string> name, int64_t millisSinceEpoch) {
-    Message message;
-    message.topic = std::move(topic);
+void MqttPublisher::PublishReading(const std::string* topic, const Reading& reading, const std::string* name,
+                                   int64_t millisSinceEpoch) {
+    Message& message = m_batch.emplace_back();
+    message.topic = topic;
     message.isReading = true;
     message.reading = reading;
-    message.name = std::move(name);
+    message.name = name;
     message.millis = millisSinceEpoch;
-    Enqueue(std::move(message));
+    if (m_batch.size() >= kBatchReadings) {
+        Flush();
+    }
 }
 
-void MqttPublisher::Enqueue(Message message) {
+void MqttPublisher::Flush() {
+    if (m_batch.empty()) {
+        return;
+    }
     bool wake = false;
     {
         std::lock_guard lock(m_mutex);
-        if (m_stopping) {
-            ++m_status.dropped;
-            return;
-        }
-        if (m_queue.size() >= m_settings.queueLimit) {
-            m_queue.pop_front();
-            ++m_status.dropped;
-        }
-        // The feeder sleeps only on an empty queue, a full window or no connection; waking it for
-        // anything else would cost the run a system call per reply.
-        wake = m_queue.empty() && m_status.state == LinkState::Connected && m_inFlight < kMaxInFlight;
-        m_queue.push_back(std::move(message));
+        wake = HandOverLocked();
     }
     if (wake) {
         m_changed.notify_all();
     }
+}
+
+bool MqttPublisher::HandOverLocked() {
+    if (m_stopping) {
+        m_status.dropped += m_batch.size();
+        m_batch.clear();
+        return false;
+    }
+    // The feeder sleeps only on an empty queue, a full window or no connection; waking it for
+    // anything else would cost the run a system call per batch.
+    const bool wake = m_queue.empty() && m_status.state == LinkState::Connected && m_inFlight < kMaxInFlight;
+    for (Message& message : m_batch) {
+        if (m_queue.push_back(std::move(message))) {
+            ++m_status.dropped;  // the oldest made room
+        }
+    }
+    m_batch.clear();
+    return wake;
 }
 
 void MqttPublisher::Feed() {
@@ -214,7 +228,7 @@ void MqttPublisher::Feed() {
         lock.lock();
         if (rc != MOSQ_ERR_SUCCESS) {
             --m_inFlight;
-            if (rc == MOSQ_ERR_NO_CONN && m_queue.size() < m_settings.queueLimit) {
+            if (rc == MOSQ_ERR_NO_CONN && m_queue.size() < m_queue.capacity()) {
                 m_queue.push_front(std::move(message));  // the connection just went; send it later
             } else {
                 ++m_status.dropped;
@@ -292,6 +306,9 @@ void MqttPublisher::Finish(const std::string& lastTopic, const std::string& last
         return;
     }
     std::unique_lock lock(m_mutex);
+    if (HandOverLocked()) {
+        m_changed.notify_all();
+    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     m_changed.wait_until(lock, deadline, [&] {
         return (m_queue.empty() && m_inFlight == 0) || m_status.state == LinkState::Refused;

@@ -6,12 +6,13 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "publish/message_ring.h"
 #include "publish/messages.h"
 #include "publish/publish_settings.h"
 
@@ -37,6 +38,8 @@ struct PublisherStatus {
 
 // Reconnect pauses: 1 s, doubled after each failure, at most this.
 inline constexpr int kMaxBackoffSeconds = 16;
+// Readings gathered on the caller's thread before they are handed to the queue in one go.
+inline constexpr std::size_t kBatchReadings = 64;
 
 class MqttPublisher {
   public:
@@ -51,13 +54,23 @@ class MqttPublisher {
     // URL, unreadable CA file); the connection itself is never waited for.
     bool Start(const std::string& willTopic, const std::string& willPayload, std::string* error);
 
-    // Queues one message; never blocks on the network. Thread-safe. Topics are shared: a reading's
-    // topic is the same for every reply of its slot.
-    void Publish(std::shared_ptr<const std::string> topic, std::string payload, bool retain);
-    // Queues one reading, to be written as JSON by the feeder thread, off the run's thread. `name`
-    // takes the place of reading.name; `millisSinceEpoch` is the time of the reply.
-    void PublishReading(std::shared_ptr<const std::string> topic, const Reading& reading,
-                        std::shared_ptr<const std::string> name, int64_t millisSinceEpoch);
+    // Publish, PublishReading, Flush and Finish are called from one thread (the run's).
+
+    // Topics and names are passed by address and must stay unchanged while the publisher lives: the
+    // feeder thread reads them. (Reference counts shared with the feeder would cost every reply a
+    // cache line moving between the cores.)
+
+    // Queues one message, after the readings gathered so far; never blocks on the network.
+    void Publish(const std::string* topic, std::string payload, bool retain);
+    // Gathers one reading, to be written as JSON by the feeder thread, off the run's thread. `name`
+    // takes the place of reading.name; `millisSinceEpoch` is the time of the reply. Readings are
+    // handed to the queue kBatchReadings at a time, or earlier by Flush(): one lock per batch
+    // instead of one per reply keeps the run's cost small when replies come flat out.
+    void PublishReading(const std::string* topic, const Reading& reading, const std::string* name,
+                        int64_t millisSinceEpoch);
+    // Hands the readings gathered so far to the queue (the caller does so whenever it is about to
+    // wait, so a reading never waits for the next reply).
+    void Flush();
 
     // The end of the program: waits up to `timeoutMs` for the queue to drain while a connection is
     // possible, publishes the last message (the will's topic with `lastPayload`, retained), and
@@ -68,15 +81,17 @@ class MqttPublisher {
 
   private:
     struct Message {
-        std::shared_ptr<const std::string> topic;
+        const std::string* topic = nullptr;
         std::string payload;  // empty for a reading until the feeder writes it
         bool retain = false;
         bool isReading = false;
         Reading reading;  // its name points into `name`
-        std::shared_ptr<const std::string> name;
+        const std::string* name = nullptr;
         int64_t millis = 0;
     };
-    void Enqueue(Message message);
+    // Moves the gathered readings into the queue; the oldest beyond its limit are dropped.
+    // Returns whether the feeder should be woken. Called with m_mutex held.
+    bool HandOverLocked();
 
     static void OnConnect(mosquitto*, void* self, int rc);
     static void OnDisconnect(mosquitto*, void* self, int rc);
@@ -94,9 +109,11 @@ class MqttPublisher {
     IsoClock m_feederClock;      // used by the feeder thread only
     bool m_loopStarted = false;  // set by the feeder thread before it feeds; read after joining it
 
+    std::vector<Message> m_batch;  // readings gathered on the caller's thread, not yet queued
+
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<Message> m_queue;
+    MessageRing<Message> m_queue;
     std::size_t m_inFlight = 0;
     bool m_stopping = false;
     PublisherStatus m_status;

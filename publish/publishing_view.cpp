@@ -1,5 +1,6 @@
 #include "publish/publishing_view.h"
 
+#include <QAbstractEventDispatcher>
 #include <chrono>
 
 namespace vantorel::publish {
@@ -15,16 +16,26 @@ PublishingView::PublishingView(core::Station& st, core::StationView& inner, cons
                                StatusSink sink)
     : m_st(st), m_inner(inner), m_settings(settings), m_sink(std::move(sink)), m_publisher(settings) {
     for (int slot = 1; slot <= core::kSlotCount; ++slot) {
-        m_readingTopics[slot] =
-            std::make_shared<const std::string>(ReadingTopic(m_settings.topicPrefix, slot));
+        m_readingTopics[slot] = ReadingTopic(m_settings.topicPrefix, slot);
     }
-    m_statusTopic = std::make_shared<const std::string>(StatusTopic(m_settings.topicPrefix));
-    m_runTopic = std::make_shared<const std::string>(RunTopic(m_settings.topicPrefix));
+    m_statusTopic = StatusTopic(m_settings.topicPrefix);
+    m_runTopic = RunTopic(m_settings.topicPrefix);
     m_statusTimer.setInterval(kStatusPollMs);
-    QObject::connect(&m_statusTimer, &QTimer::timeout, [this] { ReportStatus(false); });
+    QObject::connect(&m_statusTimer, &QTimer::timeout, [this] {
+        m_publisher.Flush();
+        ReportStatus(false);
+    });
+    // Readings are handed over in batches; whatever is gathered goes as soon as the thread has
+    // nothing else to do, so a reading waits at most for the replies that come with it.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
+        m_flushWhenIdle = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
+                                           [this] { m_publisher.Flush(); });
+    }
 }
 
-PublishingView::~PublishingView() = default;
+PublishingView::~PublishingView() {
+    QObject::disconnect(m_flushWhenIdle);
+}
 
 bool PublishingView::Start(std::string* error) {
     const std::string offline = StatusJson("offline", 0, m_clock.Now(), m_settings.stationName);
@@ -51,8 +62,9 @@ void PublishingView::ShowLive(int slot, const core::LiveDisplay& d) {
     }
     // Only the values are handed over here; the feeder thread writes the JSON.
     const std::string& name = m_st.s().slot[slot].displayName;
-    if (!m_names[slot] || *m_names[slot] != name) {
-        m_names[slot] = std::make_shared<const std::string>(name);
+    if (m_names[slot] == nullptr || *m_names[slot] != name) {
+        // Names change only with the configuration, between runs: the store stays small.
+        m_names[slot] = &m_nameStore.emplace_back(name);
     }
     Reading r;
     r.slot = slot;
@@ -72,7 +84,7 @@ void PublishingView::ShowLive(int slot, const core::LiveDisplay& d) {
     r.cpk = d.cpk;
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::system_clock::now().time_since_epoch());
-    m_publisher.PublishReading(m_readingTopics[slot], r, m_names[slot], now.count());
+    m_publisher.PublishReading(&m_readingTopics[slot], r, m_names[slot], now.count());
 }
 
 void PublishingView::ShowRunStatus(const core::RunStatus& status) {
@@ -109,7 +121,7 @@ void PublishingView::PublishStatus(const char* state, int mode) {
         return;
     }
     m_lastState = state;
-    m_publisher.Publish(m_statusTopic, StatusJson(state, mode, m_clock.Now(), m_settings.stationName), true);
+    m_publisher.Publish(&m_statusTopic, StatusJson(state, mode, m_clock.Now(), m_settings.stationName), true);
 }
 
 void PublishingView::PublishRun() {
@@ -138,7 +150,7 @@ void PublishingView::PublishRun() {
         }
         run.sensors.push_back(RunSlot{slot, sl.displayName, sl.displaySetValue, sl.displayTolerance});
     }
-    m_publisher.Publish(m_runTopic, RunJson(run, m_clock.Now(), m_settings.stationName), true);
+    m_publisher.Publish(&m_runTopic, RunJson(run, m_clock.Now(), m_settings.stationName), true);
 }
 
 void PublishingView::ReportStatus(bool final) {

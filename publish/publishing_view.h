@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QTimer>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -70,13 +71,17 @@ class PublishingView : public core::StationView {
     core::StationView& m_inner;
     PublishSettings m_settings;
     StatusSink m_sink;
+    // The publisher's feeder thread reads topics and names by address: they are declared before
+    // the publisher, so they outlive it, and never change while it runs.
+    std::string m_readingTopics[core::kSlotCount + 1];
+    std::string m_statusTopic;
+    std::string m_runTopic;
+    std::deque<std::string> m_nameStore;                    // every name published, never changed or moved
+    const std::string* m_names[core::kSlotCount + 1] = {};  // as last published
     MqttPublisher m_publisher;
     IsoClock m_clock;
     QTimer m_statusTimer;
-    std::shared_ptr<const std::string> m_readingTopics[core::kSlotCount + 1];
-    std::shared_ptr<const std::string> m_names[core::kSlotCount + 1];  // as last published
-    std::shared_ptr<const std::string> m_statusTopic;
-    std::shared_ptr<const std::string> m_runTopic;
+    QMetaObject::Connection m_flushWhenIdle;
     std::string m_lastState;  // the status last published
     uint64_t m_seq = 0;
     bool m_runPublished = false;
