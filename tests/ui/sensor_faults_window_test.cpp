@@ -37,7 +37,7 @@ constexpr double kLongestGapSeconds = 0.5;
 // first run of a process allocates for painting the displays and charts; the triggered garbage
 // flood pushes some 400 MiB through the station in its 2 s without adding to it. A buffer without
 // a bound would grow by far more than the limit under that flood. A build with AddressSanitizer
-// keeps freed memory in quarantine.
+// keeps freed memory in quarantine: 18 to 86 MiB there, the most with the garbage.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr long kGrowthLimitKiB = 256 * 1024;
 #else
