@@ -9,8 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <csignal>
@@ -21,160 +19,14 @@
 #include "core/shared_state.h"
 #include "core/station.h"
 #include "sensorlink/tcp_link.h"
+#include "tests/support/hostile_sensor.h"
 #include "tests/support/scripted_view.h"
 #include "tests/support/sim_process.h"
 
 using namespace vantorel;
-using vantorel::testing::ProgramPath;
-using vantorel::testing::SimProcess;
+using namespace vantorel::testing;
 
 namespace {
-
-// Sensors no simulator plays: they live in the test process and act from its event loop while
-// the recorder runs.
-enum class Hostile {
-    None,
-    Garbage,      // answers the identification, then sends random bytes without pause
-    NeverReads,   // accepts the connection, never reads, never answers
-    CloseAtOnce,  // accepts and closes at once
-};
-
-// How slot 1 must end up.
-enum class Slot1 {
-    Recorded,  // a line for every reply its sensor was asked for (interval) or sent (triggered)
-    NoData,    // in the run, no line
-    Dropped,   // left the run; its status says why (`status`)
-    Survives,  // in the run or not: only the recorder's health and slot 2 are judged
-};
-
-struct Fault {
-    const char* name;
-    QStringList sim;  // simulator arguments for slot 1 ("--pty" makes it a serial slot)
-    Hostile hostile = Hostile::None;
-    bool killSimDuringRun = false;
-    Slot1 interval = Slot1::Recorded;
-    Slot1 triggered = Slot1::Recorded;
-    const char* status = "";  // the status that a dropped slot 1 shows (a part of it)
-};
-
-std::ostream& operator<<(std::ostream& os, const Fault& f) {
-    return os << f.name;
-}
-
-// A random-byte stream that never pauses: written whenever the socket has taken what it had.
-class GarbageSender : public QObject {
-  public:
-    explicit GarbageSender(QTcpSocket* socket) : m_socket(socket) {
-        QByteArray chunk(16 * 1024, '\0');
-        for (char& c : chunk) {
-            m_seed = m_seed * 1103515245u + 12345u;
-            c = static_cast<char>(m_seed >> 16);
-        }
-        m_chunk = chunk;
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (m_socket->state() == QAbstractSocket::ConnectedState &&
-                m_socket->bytesToWrite() < 64 * 1024) {
-                m_socket->write(m_chunk);
-            }
-        });
-        m_timer.start(0);
-    }
-
-  private:
-    QTcpSocket* m_socket;
-    QByteArray m_chunk;
-    QTimer m_timer;
-    uint32_t m_seed = 7;
-};
-
-class HostileSensor {
-  public:
-    explicit HostileSensor(Hostile kind) : m_kind(kind) {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* s = m_server.nextPendingConnection()) {
-                Accept(s);
-            }
-        });
-    }
-    [[nodiscard]] int port() const { return m_server.serverPort(); }
-    [[nodiscard]] int accepted() const { return m_accepted; }
-
-  private:
-    void Accept(QTcpSocket* s) {
-        ++m_accepted;
-        if (m_kind == Hostile::CloseAtOnce) {
-            // Closed as soon as the event loop comes round, so the station sees the connection
-            // open first (mostly) and then its end.
-            QTimer::singleShot(1, s, [s] {
-                s->abort();
-                s->deleteLater();
-            });
-            return;
-        }
-        if (m_kind == Hostile::NeverReads) {
-            m_kept.push_back(s);  // nothing read, nothing sent
-            return;
-        }
-        // Garbage: a proper identification to the first identification request, then the flood.
-        QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
-            m_in += s->readAll();
-            while (m_in.size() >= core::kFrameBytes && !m_flooding) {
-                const auto word = [this](int i) {
-                    return (static_cast<uint8_t>(m_in[2 * i]) << 8) | static_cast<uint8_t>(m_in[2 * i + 1]);
-                };
-                const int command = word(1);
-                const int parameter = word(2);
-                m_in.remove(0, core::kFrameBytes);
-                if (command == 7) {
-                    s->write(QByteArray("HOSTILE GARBAGE SENSOR").leftJustified(core::kFrameBytes, ' '));
-                } else if (command == 5 || (command == 50 && parameter == 1)) {
-                    m_flooding = true;
-                    m_garbage = std::make_unique<GarbageSender>(s);
-                }
-            }
-            if (m_flooding) {
-                m_in.clear();
-            }
-        });
-        m_kept.push_back(s);
-    }
-
-    Hostile m_kind;
-    int m_accepted = 0;
-    QTcpServer m_server;
-    std::vector<QTcpSocket*> m_kept;
-    QByteArray m_in;
-    bool m_flooding = false;
-    std::unique_ptr<GarbageSender> m_garbage;
-};
-
-// The numbers of the data lines of an output file (CH_REF, the first column saved), and whether
-// the file ends with a whole line.
-struct FileLines {
-    bool exists = false;
-    bool whole = true;
-    std::vector<int> numbers;
-};
-
-FileLines ReadLines(const QString& path) {
-    FileLines r;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        return r;
-    }
-    r.exists = true;
-    const QByteArray bytes = f.readAll();
-    r.whole = bytes.isEmpty() || bytes.endsWith("\r\n");
-    const QList<QByteArray> lines = bytes.split('\n');
-    for (qsizetype i = 5; i < lines.size(); ++i) {  // after the header's five lines
-        const QList<QByteArray> fields = lines[i].trimmed().split('\t');
-        if (fields.size() >= 3) {
-            r.numbers.push_back(fields[2].toInt());
-        }
-    }
-    return r;
-}
 
 // Peak resident memory of a process in KiB (0 when it cannot be read).
 long PeakKiB(qint64 pid) {
@@ -218,13 +70,7 @@ TEST_P(SensorFaultsTest, RecorderSurvivesAndRecordsTheOtherSlotInFull) {
         hostile = std::make_unique<HostileSensor>(fault.hostile);
         cfg.sensor[1] = vantorel::testing::SimTcpSensor(hostile->port(), "Faulty", 5.0, 1.0);
     } else {
-        QStringList args = fault.sim;
-        args << "--channels"
-             << "count"
-             << "--rate"
-             << "20"
-             << "--quiet";
-        sim1 = std::make_unique<SimProcess>(args);
+        sim1 = std::make_unique<SimProcess>(FaultySimArguments(fault));
         ASSERT_TRUE(sim1->ok()) << sim1->errors().toStdString();
         const vantorel::testing::SimSensor& s = sim1->sensors().at(0);
         if (s.tcp) {
@@ -351,71 +197,8 @@ TEST_P(SensorFaultsTest, RecorderSurvivesAndRecordsTheOtherSlotInFull) {
     }
 }
 
-// 36 one-byte pieces, 1 ms apart.
-QStringList OneBytePieces() {
-    QStringList sizes;
-    for (int i = 0; i < 35; ++i) {
-        sizes << "1";
-    }
-    return {"--split", sizes.join(','), "--gap", "1"};
-}
-
-const Fault kFaults[] = {
-    {"SoundTcp", {"--tcp", "0"}},
-    {"SilentTcp",
-     {"--tcp", "0", "--silent"},
-     Hostile::None,
-     false,
-     Slot1::Dropped,
-     Slot1::Dropped,
-     "CONNECTION FAILURE"},
-    {"SilentSerial",
-     {"--pty", "--silent"},
-     Hostile::None,
-     false,
-     Slot1::Dropped,
-     Slot1::Dropped,
-     "CONNECTION FAILURE"},
-    {"LateSerial", {"--pty", "--delay", "2500"}, Hostile::None, false, Slot1::NoData, Slot1::Recorded},
-    {"OverlongReplies", {"--tcp", "0", "--extra-data", "14"}},
-    {"OverlongSerialReplies", {"--pty", "--extra-data", "14"}},
-    {"OneBytePiecesTcp", QStringList{"--tcp", "0"} + OneBytePieces()},
-    {"OneBytePiecesSerial", QStringList{"--pty"} + OneBytePieces()},
-    {"ClosesAfterTwoFrames",
-     {"--tcp", "0", "--close-after", "2"},
-     Hostile::None,
-     false,
-     Slot1::Dropped,
-     Slot1::Dropped,
-     "Sensor is Disconnected."},
-    {"PseudoTerminalGoesAway", {"--pty"}, Hostile::None, true, Slot1::Dropped, Slot1::Dropped, ") gone: "},
-    {"GarbageWithoutPause", {}, Hostile::Garbage, false, Slot1::Survives, Slot1::Survives},
-    {"AcceptsAndNeverReads",
-     {},
-     Hostile::NeverReads,
-     false,
-     Slot1::Dropped,
-     Slot1::Dropped,
-     "CONNECTION FAILURE"},
-    {"ClosesAtOnce", {}, Hostile::CloseAtOnce, false, Slot1::Dropped, Slot1::Dropped, "CONNECTION FAILURE"},
-};
-
-// Every fault in both record modes, except those that end at the connection check, before the
-// record mode plays any part: they run once, in interval recording.
-std::vector<std::tuple<Fault, bool>> Cases() {
-    std::vector<std::tuple<Fault, bool>> cases;
-    for (const Fault& f : kFaults) {
-        cases.emplace_back(f, false);
-        if (std::string(f.status) != "CONNECTION FAILURE") {
-            cases.emplace_back(f, true);
-        }
-    }
-    return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(Matrix, SensorFaultsTest, ::testing::ValuesIn(Cases()), [](const auto& info) {
-    return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Triggered" : "Interval");
-});
+INSTANTIATE_TEST_SUITE_P(Matrix, SensorFaultsTest, ::testing::ValuesIn(SensorFaultCases()),
+                         [](const auto& info) { return SensorFaultCaseName(info.param); });
 
 // A sensor that accepts and closes, a thousand times: every connect ends with the slot out of the
 // run and its conversation closed (whether the close came before or after the connect was seen),
