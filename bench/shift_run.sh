@@ -69,6 +69,7 @@ recorder=$!
 gone_at=$((seconds / 3))
 sleep "$gone_at"
 kill -KILL "$first_pty"
+wait "$first_pty" 2>/dev/null || true
 rm -f "$work/ttyLine3"
 echo "shift_run.sh: $(date +%T) slot 3's terminal gone" >&2
 sleep 20
