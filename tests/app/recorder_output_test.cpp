@@ -19,6 +19,7 @@
 #include "config/config_file.h"
 #include "core/event_wait.h"
 #include "core/shared_state.h"
+#include "tests/support/recorder_config.h"
 #include "tests/support/sim_process.h"
 
 using namespace vantorel;
@@ -27,21 +28,11 @@ using vantorel::testing::SimProcess;
 
 namespace {
 
-class RecorderOutputTest : public ::testing::Test {
+class RecorderOutputTest : public vantorel::testing::RecorderConfigTest {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        cfg.output.saveData = 1;
-        cfg.output.directory = dir.path().toStdString();
-        cfg.output.automaticName = 1;
-        cfg.output.saveColumn[6] = 1;
+        RecorderConfigTest::SetUp();
         cfg.record.mode = 2;  // triggered: replies at the sensor's pace until stopped
-    }
-    QString Save() {
-        auto s = std::make_unique<core::SharedState>();
-        s->file_name = (dir.path() + "/run.cfg").toStdString();
-        EXPECT_EQ(config::SaveConfigurationFileToDisk(*s, cfg), 0);
-        return QString::fromStdString(s->file_name);
     }
     QString DataFile() const { return dir.path() + "/_Flow.dat"; }
     // Data lines in the output file: every CR LF after the five of the header.
@@ -76,9 +67,6 @@ class RecorderOutputTest : public ::testing::Test {
         }
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
-
-    QTemporaryDir dir;
-    config::Configuration cfg;
 };
 
 TEST_F(RecorderOutputTest, ReplyLinesReachAFileAsTheyHappen) {

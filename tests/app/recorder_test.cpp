@@ -15,6 +15,7 @@
 
 #include "config/config_file.h"
 #include "core/shared_state.h"
+#include "tests/support/recorder_config.h"
 #include "tests/support/sim_process.h"
 
 using namespace vantorel;
@@ -80,32 +81,11 @@ std::vector<std::string> DataColumns(const QByteArray& file) {
     return columns;
 }
 
-class RecorderTest : public ::testing::Test {
+class RecorderTest : public vantorel::testing::RecorderConfigTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        cfg.output.saveData = 1;
-        cfg.output.directory = dir.path().toStdString();
-        cfg.output.automaticName = 1;
-        cfg.output.saveColumn[6] = 1;
-        cfg.record.mode = 0;
-        cfg.record.interval = 1;
-        cfg.record.values = 2;
-    }
-
     void TcpSlot(int n, int port, const std::string& name) {
         cfg.sensor[n] = vantorel::testing::SimTcpSensor(port, name, 5.0, 0.5);
     }
-
-    QString Save() {
-        auto s = std::make_unique<core::SharedState>();
-        s->file_name = (dir.path() + "/run.cfg").toStdString();
-        EXPECT_EQ(config::SaveConfigurationFileToDisk(*s, cfg), 0);
-        return QString::fromStdString(s->file_name);
-    }
-
-    QTemporaryDir dir;
-    config::Configuration cfg;
 };
 
 }  // namespace
@@ -117,12 +97,9 @@ TEST_F(RecorderTest, UsageErrorsExitWithTwo) {
         QStringList args;
         QString inMessage;
     } cases[] = {
-        {{}, "no configuration file"},
-        {{"--frobnicate", config}, "--frobnicate"},
-        {{"--param", "3=x", config}, "--param"},
-        {{"--param", "7", config}, "--param"},
-        {{"--output-base"}, "--output-base"},
-        {{config, config}, "one configuration file"},
+        {{}, "no configuration file"},           {{"--frobnicate", config}, "--frobnicate"},
+        {{"--param", "3=x", config}, "--param"}, {{"--param", "7", config}, "--param"},
+        {{"--output-base"}, "--output-base"},    {{config, config}, "one configuration file"},
     };
     for (const auto& c : cases) {
         const Result r = RunRecorder(c.args);

@@ -21,6 +21,7 @@
 #include "publish/publish_settings.h"
 #include "tests/support/broker_process.h"
 #include "tests/support/mqtt_subscriber.h"
+#include "tests/support/recorder_config.h"
 #include "tests/support/sim_process.h"
 
 using namespace vantorel;
@@ -89,27 +90,14 @@ class Recorder {
     QProcess m_p;
 };
 
-class RecorderPublishTest : public ::testing::Test {
+class RecorderPublishTest : public vantorel::testing::RecorderConfigTest {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        cfg.output.saveData = 1;
-        cfg.output.directory = dir.path().toStdString();
-        cfg.output.automaticName = 1;
-        cfg.output.saveColumn[6] = 1;
-        cfg.record.mode = 0;
-        cfg.record.interval = 1;
+        RecorderConfigTest::SetUp();
         cfg.record.values = 3;
         env = QProcessEnvironment::systemEnvironment();
         env.remove(publish::kUserVariable);
         env.remove(publish::kPasswordVariable);
-    }
-
-    QString Save() {
-        auto s = std::make_unique<core::SharedState>();
-        s->file_name = (dir.path() + "/run.cfg").toStdString();
-        EXPECT_EQ(config::SaveConfigurationFileToDisk(*s, cfg), 0);
-        return QString::fromStdString(s->file_name);
     }
 
     // Data lines of a slot's output file: they start with the date, the header lines do not.
@@ -120,8 +108,6 @@ class RecorderPublishTest : public ::testing::Test {
                                     .count(QRegularExpression("^\\d", QRegularExpression::MultilineOption)));
     }
 
-    QTemporaryDir dir;
-    config::Configuration cfg;
     QProcessEnvironment env;
 };
 
