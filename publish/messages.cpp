@@ -26,12 +26,6 @@ void AppendInt(std::string& out, int64_t value) {
     out.append(buffer, result.ptr);
 }
 
-void Key(std::string& out, const char* key) {
-    out += '"';
-    out += key;
-    out += "\":";
-}
-
 // Length of the valid UTF-8 sequence at the start of `text`, or 0.
 std::size_t Utf8Length(std::string_view text) {
     const auto b = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
@@ -64,6 +58,81 @@ std::size_t Utf8Length(std::string_view text) {
         return 0;
     }
     return length;
+}
+
+// Writes one JSON object into `out` field by field; the commas and the braces come by themselves.
+class JsonObject {
+  public:
+    explicit JsonObject(std::string& out) : m_out(out) { m_out += '{'; }
+
+    JsonObject& String(const char* key, std::string_view value) {
+        Key(key);
+        AppendJsonString(m_out, value);
+        return *this;
+    }
+    JsonObject& Int(const char* key, int64_t value) {
+        Key(key);
+        AppendInt(m_out, value);
+        return *this;
+    }
+    JsonObject& Number(const char* key, double value) {
+        Key(key);
+        AppendNumber(m_out, value);
+        return *this;
+    }
+    // The number, or null where it is not defined.
+    JsonObject& NumberOrNull(const char* key, double value, bool defined) {
+        Key(key);
+        if (defined) {
+            AppendNumber(m_out, value);
+        } else {
+            m_out += "null";
+        }
+        return *this;
+    }
+    JsonObject& Bool(const char* key, bool value) {
+        Key(key);
+        m_out += value ? "true" : "false";
+        return *this;
+    }
+    // An array of objects, one per item, each written by `write(object, item)`.
+    template <typename Item, typename Write>
+    JsonObject& Array(const char* key, const std::vector<Item>& items, Write write) {
+        Key(key);
+        m_out += '[';
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (i > 0) {
+                m_out += ',';
+            }
+            JsonObject element(m_out);
+            write(element, items[i]);
+            element.Close();
+        }
+        m_out += ']';
+        return *this;
+    }
+    void Close() { m_out += '}'; }
+
+  private:
+    void Key(const char* key) {
+        if (!m_first) {
+            m_out += ',';
+        }
+        m_first = false;
+        m_out += '"';
+        m_out += key;
+        m_out += "\":";
+    }
+
+    std::string& m_out;
+    bool m_first = true;
+};
+
+// Every message starts with the time and the station.
+JsonObject Stamped(std::string& out, std::string_view time, std::string_view station) {
+    JsonObject o(out);
+    o.String("time", time).String("station", station);
+    return o;
 }
 
 }  // namespace
@@ -121,129 +190,46 @@ void AppendJsonString(std::string& out, std::string_view text) {
 std::string ReadingJson(const Reading& r, std::string_view time, std::string_view station) {
     std::string out;
     out.reserve(256 + r.name.size());
-    out += '{';
-    Key(out, "time");
-    AppendJsonString(out, time);
-    out += ',';
-    Key(out, "station");
-    AppendJsonString(out, station);
-    out += ',';
-    Key(out, "slot");
-    AppendInt(out, r.slot);
-    out += ',';
-    Key(out, "name");
-    AppendJsonString(out, r.name);
-    const std::pair<const char*, double> numbers[] = {
-        {"gf", r.gf},
-        {"pp", r.pp},
-        {"mean", r.mean},
-        {"deviation", r.deviation},
-        {"percent_out", r.percentOut},
-        {"lower", r.lower},
-        {"upper", r.upper},
-    };
-    for (const auto& [key, value] : numbers) {
-        out += ',';
-        Key(out, key);
-        AppendNumber(out, value);
-    }
-    out += ',';
-    Key(out, "in_tolerance");
-    out += r.inTolerance ? "true" : "false";
-    out += ',';
-    Key(out, "seq");
-    AppendInt(out, static_cast<int64_t>(r.seq));
+    JsonObject o = Stamped(out, time, station);
+    o.Int("slot", r.slot).String("name", r.name);
+    o.Number("gf", r.gf).Number("pp", r.pp).Number("mean", r.mean).Number("deviation", r.deviation);
+    o.Number("percent_out", r.percentOut).Number("lower", r.lower).Number("upper", r.upper);
+    o.Bool("in_tolerance", r.inTolerance).Int("seq", static_cast<int64_t>(r.seq));
     if (r.capabilityOn) {
-        for (const auto& [key, value] : {std::pair{"cp", r.cp}, std::pair{"cpk", r.cpk}}) {
-            out += ',';
-            Key(out, key);
-            if (r.capabilityValid) {
-                AppendNumber(out, value);
-            } else {
-                out += "null";
-            }
-        }
+        o.NumberOrNull("cp", r.cp, r.capabilityValid).NumberOrNull("cpk", r.cpk, r.capabilityValid);
     }
-    out += '}';
+    o.Close();
     return out;
 }
 
 std::string StatusJson(std::string_view state, int mode, std::string_view time, std::string_view station) {
-    std::string out = "{";
-    Key(out, "time");
-    AppendJsonString(out, time);
-    out += ',';
-    Key(out, "station");
-    AppendJsonString(out, station);
-    out += ',';
-    Key(out, "state");
-    AppendJsonString(out, state);
+    std::string out;
+    JsonObject o = Stamped(out, time, station);
+    o.String("state", state);
     if (state == "recording") {
-        out += ',';
-        Key(out, "mode");
-        AppendJsonString(out, RecordModeText(mode));
+        o.String("mode", RecordModeText(mode));
     }
-    out += '}';
+    o.Close();
     return out;
 }
 
 std::string RunJson(const RunInfo& run, std::string_view time, std::string_view station) {
-    std::string out = "{";
-    Key(out, "time");
-    AppendJsonString(out, time);
-    out += ',';
-    Key(out, "station");
-    AppendJsonString(out, station);
-    out += ',';
-    Key(out, "mode");
-    AppendJsonString(out, RecordModeText(run.mode));
-    out += ',';
-    Key(out, "interval");
-    AppendInt(out, run.interval);
-    out += ',';
-    Key(out, "values");
-    AppendInt(out, run.values);
-    out += ',';
-    Key(out, "config_file");
-    AppendJsonString(out, run.configFile);
-    out += ',';
-    Key(out, "parameters");
-    out += '[';
-    for (std::size_t i = 0; i < run.parameters.size(); ++i) {
-        const RunParameter& p = run.parameters[i];
-        out += i ? ",{" : "{";
-        Key(out, "number");
-        AppendInt(out, p.number);
+    std::string out;
+    JsonObject o = Stamped(out, time, station);
+    o.String("mode", RecordModeText(run.mode)).Int("interval", run.interval).Int("values", run.values);
+    o.String("config_file", run.configFile);
+    o.Array("parameters", run.parameters, [](JsonObject& e, const RunParameter& p) {
+        e.Int("number", p.number);
         if (!p.label.empty()) {
-            out += ',';
-            Key(out, "label");
-            AppendJsonString(out, p.label);
+            e.String("label", p.label);
         }
-        out += ',';
-        Key(out, "value");
-        AppendJsonString(out, p.value);
-        out += '}';
-    }
-    out += "],";
-    Key(out, "slots");
-    out += '[';
-    for (std::size_t i = 0; i < run.sensors.size(); ++i) {
-        const RunSlot& s = run.sensors[i];
-        out += i ? ",{" : "{";
-        Key(out, "slot");
-        AppendInt(out, s.slot);
-        out += ',';
-        Key(out, "name");
-        AppendJsonString(out, s.name);
-        out += ',';
-        Key(out, "set_value");
-        AppendNumber(out, s.setValue);
-        out += ',';
-        Key(out, "tolerance");
-        AppendNumber(out, s.tolerance);
-        out += '}';
-    }
-    out += "]}";
+        e.String("value", p.value);
+    });
+    o.Array("slots", run.sensors, [](JsonObject& e, const RunSlot& s) {
+        e.Int("slot", s.slot).String("name", s.name).Number("set_value", s.setValue);
+        e.Number("tolerance", s.tolerance);
+    });
+    o.Close();
     return out;
 }
 

@@ -153,6 +153,49 @@ TEST(Messages, ReadingIsValidJsonWhateverTheName) {
     EXPECT_DOUBLE_EQ(withCapability()["cpk"].toDouble(), 0.5);
 }
 
+TEST(Messages, StatusRunAndReadingAreTheDocumentedTextsByteForByte) {
+    Reading r;
+    r.slot = 1;
+    r.name = "Tank A";
+    r.gf = 4.7;
+    r.pp = 1.0;
+    r.mean = 5.08;
+    r.deviation = 0.248998;
+    r.lower = 4.5;
+    r.upper = 5.5;
+    r.inTolerance = true;
+    r.seq = 17;
+    const std::string reading =
+        R"({"time":"T","station":"line-3","slot":1,"name":"Tank A","gf":4.7,"pp":1,"mean":5.08,)"
+        R"("deviation":0.248998,"percent_out":0,"lower":4.5,"upper":5.5,"in_tolerance":true,"seq":17)";
+    EXPECT_EQ(ReadingJson(r, "T", "line-3"), reading + "}");
+    r.capabilityOn = true;
+    r.capabilityValid = true;
+    r.cp = 1.5;
+    r.cpk = 0.75;
+    EXPECT_EQ(ReadingJson(r, "T", "line-3"), reading + R"(,"cp":1.5,"cpk":0.75})");
+    EXPECT_EQ(StatusJson("recording", 2, "T", "line-3"),
+              R"({"time":"T","station":"line-3","state":"recording","mode":"triggered"})");
+    EXPECT_EQ(StatusJson("paused", 2, "T", "line-3"), R"({"time":"T","station":"line-3","state":"paused"})");
+    RunInfo run;
+    run.mode = 0;
+    run.interval = 1;
+    run.values = 100;
+    run.configFile = "/data/line3.cfg";
+    run.parameters = {{1, "", "P-100"}, {6, "Batch", "B-17"}};
+    run.sensors = {{1, "Tank A", 5.0, 0.5}, {4, "B", 12.25, 1.0}};
+    EXPECT_EQ(RunJson(run, "T", "line-3"),
+              R"({"time":"T","station":"line-3","mode":"counted","interval":1,"values":100,)"
+              R"("config_file":"/data/line3.cfg","parameters":[{"number":1,"value":"P-100"},)"
+              R"({"number":6,"label":"Batch","value":"B-17"}],"slots":[{"slot":1,"name":"Tank A",)"
+              R"("set_value":5,"tolerance":0.5},{"slot":4,"name":"B","set_value":12.25,"tolerance":1}]})");
+    run.parameters.clear();
+    run.sensors.clear();
+    EXPECT_EQ(RunJson(run, "T", "s"),
+              R"({"time":"T","station":"s","mode":"counted","interval":1,"values":100,)"
+              R"("config_file":"/data/line3.cfg","parameters":[],"slots":[]})");
+}
+
 TEST(Messages, ClockGivesMillisecondsAndTheZoneOffset) {
     setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
     tzset();
