@@ -17,6 +17,7 @@
 #include <string>
 
 #include "bench/null_view.h"
+#include "bench/reply_station.h"
 #include "core/station.h"
 #include "publish/publishing_view.h"
 #include "recording/live_eval.h"
@@ -26,17 +27,7 @@ namespace {
 
 using namespace vantorel;
 
-std::string BenchDirectory() {
-    static const std::string dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vantorel_pub_bench_XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        std::atexit([] { std::filesystem::remove_all(BenchDirectory()); });
-        return pattern;
-    }();
-    return dir;
-}
+using bench::BenchDirectory;
 
 int FreePort() {
     QTcpServer probe;
@@ -92,24 +83,10 @@ struct Fixture {
 
     // mode 0: no publishing; 1: to the local broker; 2: to a port where nothing listens.
     explicit Fixture(int mode) {
-        core::InitSharedState(st.s());
         st.view = &view;
-        core::SharedState& s = st.s();
-        core::SensorSlot& sl = s.slot[1];
-        sl.enableSensor = 1;
-        sl.displayName = "Sensor1";
-        sl.displaySetValue = 120.0;
-        sl.displayTolerance = 5.0;
-        sl.sensorName = "Sensor1";
-        sl.recordFileNameSens = BenchDirectory() + "/_Sensor1_" + std::to_string(mode) + ".dat";
-        ::close(::open(sl.recordFileNameSens.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
-        s.saveData = 1;
-        s.saveDataColumn[6] = 1;
-        s.saveDataColumn[9] = 1;
-        s.record = {1200, 2300, 1100, 4000, 512, 1234, 17, 25, 1234, 56, 0, 123.4, 5.6};
-        for (int i = 0; i < core::kValueHistory; ++i) {
-            recording::SetDataSensor(st, 1);
-        }
+        bench::PrepareSlotOne(st, "publish_" + std::to_string(mode));
+        st.s().saveDataColumn[6] = 1;
+        st.s().saveDataColumn[9] = 1;
         if (mode == 0) {
             return;
         }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bench/null_view.h"
+#include "bench/reply_station.h"
 #include "core/station.h"
 #include "recording/live_eval.h"
 #include "recording/output_files.h"
@@ -58,19 +59,8 @@ namespace {
 
 using namespace vantorel;
 
+using bench::BenchDirectory;
 using bench::NullView;
-
-std::string BenchDirectory() {
-    static const std::string dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vantorel_bench_XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        std::atexit([] { std::filesystem::remove_all(BenchDirectory()); });
-        return pattern;
-    }();
-    return dir;
-}
 
 // A station whose slot 1 saves the given columns into a fresh file of the bench directory, with
 // a full history so every reply walks all 1000 values.
@@ -79,17 +69,9 @@ struct Fixture {
     core::Station st;
 
     explicit Fixture(int columns) {
-        core::InitSharedState(st.s());
         st.view = &view;
+        bench::PrepareSlotOne(st, std::to_string(columns));
         core::SharedState& s = st.s();
-        core::SensorSlot& sl = s.slot[1];
-        sl.enableSensor = 1;
-        sl.displaySetValue = 120.0;
-        sl.displayTolerance = 5.0;
-        sl.sensorName = "Sensor1";
-        sl.recordFileNameSens = BenchDirectory() + "/_Sensor1_" + std::to_string(columns) + ".dat";
-        ::close(::open(sl.recordFileNameSens.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
-        s.saveData = 1;
         if (columns == 9) {
             for (int k = 1; k <= 9; ++k) {
                 s.saveDataColumn[k] = 1;
@@ -97,10 +79,6 @@ struct Fixture {
         } else {
             s.saveDataColumn[6] = 1;
             s.saveDataColumn[9] = 1;
-        }
-        s.record = {1200, 2300, 1100, 4000, 512, 1234, 17, 25, 1234, 56, 0, 123.4, 5.6};
-        for (int i = 0; i < core::kValueHistory; ++i) {
-            recording::SetDataSensor(st, 1);
         }
     }
 
