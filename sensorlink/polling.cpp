@@ -284,6 +284,11 @@ void ReadDataFromSensor(core::Station& st, int slot) {
         return;
     }
     if (s.recordMode != kTriggeredMode) {
+        if (s.recordPoll == 0) {
+            // The read after a Stop takes what has come; a reply still on its way is no fault of
+            // the sensor, which keeps its lamp, its place in the configuration and a clean log.
+            return;
+        }
         st.ui().ShowNoData(slot, true);
         if (s.link[slot].reconnecting) {
             return;  // away, and being connected again: it stays in the run

@@ -1187,3 +1187,38 @@ TEST_F(ReconnectTest, SerialDeviceThatVanishesAndComesBackUnderTheSameName) {
         EXPECT_LT(longestGap, 0.5);
     }
 }
+
+// A Stop while the sensors are still answering the cycle's request: the read after the Stop finds
+// no reply yet, which is no fault of the sensors; they keep their lamps, their places in the
+// configuration and a clean log.
+TEST_F(RunTest, StopBeforeTheRepliesCameLeavesTheSensorsAsTheyWere) {
+    // Replies 1.5 s after each command: soon enough for the connection check, late for the Stop.
+    SimProcess sim({"--quiet", "--delay", "1500", "--tcp", "0", "--pty"});
+    ASSERT_TRUE(sim.ok());
+    TcpSlot(1, sim.tcpPort(0), "Net");
+    SerialSlot(2, sim.device(1), "Line");
+    st.config.record.mode = 1;
+    st.config.record.interval = 30;
+    st.options.runLog = true;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (run.Status().state == core::RunState::Running) {
+            watch.stop();
+            QTimer::singleShot(300, [&] { run.Stop(); });
+        }
+    });
+    watch.start(10);
+    RunWatchdog watchdog(st, 20000);
+
+    EXPECT_EQ(Run(), recording::StartOutcome::Ran);
+
+    EXPECT_FALSE(watchdog.fired);
+    EXPECT_EQ(view.liveCount[1] + view.liveCount[2], 0);
+    EXPECT_FALSE(view.noData[1]);
+    EXPECT_FALSE(view.noData[2]);
+    EXPECT_EQ(st.s().slot[1].enableSensor, 1);
+    EXPECT_EQ(st.s().slot[2].enableSensor, 1);
+    for (const std::string& line : LogLines(run.Journal().Path())) {
+        EXPECT_EQ(line.find("no reply"), std::string::npos) << line;
+    }
+}

@@ -22,10 +22,10 @@ namespace vantorel::testing {
 namespace {
 
 // Interval recording (a cycle a second): the run is stopped kStopIntoCycle seconds into the third
-// cycle. A Stop during a cycle's wait still reads that cycle: what has come is recorded, and a
-// slot whose reply has not come yet shows no data (a TCP slot leaves the run). So the Stop comes
-// once the replies of sound sensors are in (36 one-byte pieces take some 40 ms), and well before
-// a reply that comes 2.5 s late: the first cycle's, which would be read at the end of the third.
+// cycle. A Stop during a cycle's wait still reads that cycle: what has come is recorded (a reply
+// still on its way is left alone). So the Stop comes once the replies of sound sensors are in (36
+// one-byte pieces take some 40 ms), so that each has its 3 lines, and well before a reply that
+// comes 2.5 s late: the first cycle's, which would be read at the end of the third.
 constexpr int kIntervalCycles = 3;
 constexpr double kStopIntoCycle = 0.2;
 // Triggered recording: the run is stopped this long after slot 2's first reply.
