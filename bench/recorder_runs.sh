@@ -16,7 +16,7 @@
 # were not one frame.
 #   publish   the tcp run without publishing, publishing every reading to a local Mosquitto broker
 #             (started here on a free port), and publishing to a broker that is down (the queue
-#             fills and drops), taking turns for VANTOREL_BENCH_ROUNDS rounds (default 5); frames
+#             fills and drops), taking turns for VANTOREL_BENCH_ROUNDS rounds (default 6); frames
 #             recorded per second and lost in each, the medians side by side, and the same at a
 #             paced 500 frames/s per sensor with the recorder's CPU
 # Usage: bench/recorder_runs.sh [idle|tcp|serial|line|publish|gone ...]   (default: the first four)
@@ -183,7 +183,7 @@ median() {
 
 bench_publish() {
   local port down broker_pid mode rate frames lost
-  local rounds=${VANTOREL_BENCH_ROUNDS:-5}
+  local rounds=${VANTOREL_BENCH_ROUNDS:-6}
   port=$(free_port)
   down=$(free_port)
   printf 'listener %s 127.0.0.1\npersistence false\nallow_anonymous true\nuser %s\n' "$port" "$(id -un)" \
@@ -199,8 +199,11 @@ bench_publish() {
     start_sim 8 $sensors --channels count --tcp 0 --tcp 0 --tcp 0 --tcp 0 --tcp 0 --tcp 0 --tcp 0 --tcp 0
     write_config 2
     local -A rates=()
+    local order=(off on down)
     for round in $(seq "$rounds"); do
-      for mode in off on down; do
+      # Each kind goes first, second and third in turn, so none always follows the same one.
+      local first=$(((round - 1) % 3))
+      for mode in "${order[@]:first}" "${order[@]:0:first}"; do
         case $mode in
           off) run_recorder 10 ;;
           on) run_recorder 10 --mqtt-url "mqtt://127.0.0.1:$port" --station-name bench ;;
@@ -213,8 +216,8 @@ bench_publish() {
              "$(grep -E 'publishing: [0-9]+ messages? dropped' "$work/recorder.err" | tail -n 1 || true)"
       done
     done
-    # Rounds of the three kinds take turns, so a slow spell of the machine falls on all of them;
-    # the medians are compared.
+    # The three kinds take turns within each round, so a slow spell of the machine falls on all
+    # of them; the medians are compared.
     local off_median on_median down_median
     off_median=$(median ${rates[off]})
     on_median=$(median ${rates[on]})
