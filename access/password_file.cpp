@@ -57,19 +57,7 @@ std::string Reason(int error) {
 
 // "pwprt$$N.TMP" (N = 0..999, the first free name) beside the target, created exclusively.
 std::FILE* CreateTemporary(const std::filesystem::path& directory, std::filesystem::path& name, int& error) {
-    for (int n = 0; n < 1000; ++n) {
-        name = directory / ("pwprt$$" + std::to_string(n) + ".TMP");
-        errno = 0;
-        if (std::FILE* file = std::fopen(name.string().c_str(), "wbx")) {
-            return file;
-        }
-        if (errno != EEXIST) {
-            error = errno;
-            return nullptr;
-        }
-    }
-    error = EEXIST;
-    return nullptr;
+    return support::CreateTemporaryBeside(directory, "pwprt$$", name, error);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ if [ "$target" = ini ]; then
   out=fuzz/out
   mkdir -p "$out/corpus" "$out/artifacts"
   "$cxx" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I. \
-    fuzz/ini_fuzz.cpp config/inifile/ini_store.cpp -o "$out/ini_fuzz"
+    fuzz/ini_fuzz.cpp config/inifile/ini_store.cpp support/file_sync.cpp -o "$out/ini_fuzz"
   exec "$out/ini_fuzz" "$out/corpus" fuzz/corpus/ini -dict=fuzz/ini.dict -max_total_time="$seconds" \
     -artifact_prefix="$out/artifacts/" -print_final_stats=1 "${@:2}"
 fi

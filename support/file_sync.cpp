@@ -1,6 +1,8 @@
 #include "support/file_sync.h"
 
 #include <cerrno>
+#include <chrono>
+#include <system_error>
 
 #ifdef _WIN32
 #include <io.h>
@@ -38,6 +40,46 @@ int SyncDirectory(const std::filesystem::path& directory) {
     ::close(fd);
     return result;
 #endif
+}
+
+namespace {
+
+bool IsStale(const std::filesystem::path& file) {
+    std::error_code ec;
+    const auto written = std::filesystem::last_write_time(file, ec);
+    return !ec && std::filesystem::file_time_type::clock::now() - written >
+                      std::chrono::seconds(kStaleTemporarySeconds);
+}
+
+std::FILE* CreateExclusively(const std::filesystem::path& name, int& error) {
+    errno = 0;
+    std::FILE* file = std::fopen(name.string().c_str(), "wbx");
+    error = file != nullptr ? 0 : (errno != 0 ? errno : EIO);
+    return file;
+}
+
+}  // namespace
+
+std::FILE* CreateTemporaryBeside(const std::filesystem::path& directory, const std::string& prefix,
+                                 std::filesystem::path& name, int& error) {
+    for (int n = 0; n < kTemporaryNames; ++n) {
+        name = directory / (prefix + std::to_string(n) + ".TMP");
+        std::FILE* file = CreateExclusively(name, error);
+        if (file == nullptr && error == EEXIST && IsStale(name)) {
+            std::error_code ec;
+            std::filesystem::remove(name, ec);
+            // Another writer may have taken the freed name meanwhile; then the search goes on.
+            file = CreateExclusively(name, error);
+        }
+        if (file != nullptr) {
+            return file;
+        }
+        if (error != EEXIST) {
+            return nullptr;
+        }
+    }
+    error = EEXIST;
+    return nullptr;
 }
 
 }  // namespace vantorel::support

@@ -27,7 +27,6 @@ namespace {
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 constexpr std::size_t kReadBlock = 64 * 1024;
 constexpr std::size_t kWriteBuffer = 16384;
-constexpr int kTemporaryNames = 1000;
 
 bool IsTerminator(char c) {
     return c == '\r' || c == '\n' || c == '\0';
@@ -190,18 +189,12 @@ int CheckWritable(const std::filesystem::path& target, bool& exists) {
 // name another writer has just taken is never reused.
 int CreateTemporaryFile(const std::filesystem::path& directory, std::filesystem::path& name,
                         std::FILE*& file) {
-    for (int n = 0; n < kTemporaryNames; ++n) {
-        name = directory / ("ini$$" + std::to_string(n) + ".TMP");
-        errno = 0;
-        file = std::fopen(name.string().c_str(), "wbx");
-        if (file != nullptr) {
-            return kSuccess;
-        }
-        if (errno != EEXIST) {
-            return kCannotOpenTemporary;
-        }
+    int error = 0;
+    file = support::CreateTemporaryBeside(directory, "ini$$", name, error);
+    if (file != nullptr) {
+        return kSuccess;
     }
-    return kNoTemporaryName;
+    return error == EEXIST ? kNoTemporaryName : kCannotOpenTemporary;
 }
 
 }  // namespace

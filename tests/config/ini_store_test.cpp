@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -421,4 +422,15 @@ TEST(IniStore, FailedWritesLeaveTheTargetAsItWas) {
     other.PutInt("s", "t", 1);
     EXPECT_EQ(other.WriteToFile(target), ini::kNoTemporaryName);
     EXPECT_EQ(ReadBytes(target), written);
+
+    // Leftovers of writers killed during their saves (untouched for longer than any save takes)
+    // give their names back: a station that crashed a thousand times can still save.
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    for (int n = 0; n < 1000; n += 2) {
+        std::filesystem::last_write_time(dir.filePath(QString("ini$$%1.TMP").arg(n)).toStdString(), old);
+    }
+    ASSERT_EQ(other.WriteToFile(target), ini::kSuccess);
+    EXPECT_EQ(ReadBytes(target), other.WriteToString());
+    EXPECT_FALSE(std::filesystem::exists(squatter));  // the first stale name was taken and renamed
+    EXPECT_EQ(TemporaryFiles(dir.path().toStdString()).size(), 999u);
 }
