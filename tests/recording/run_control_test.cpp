@@ -907,6 +907,20 @@ int Count(const std::vector<std::string>& lines, const std::string& line) {
     return static_cast<int>(std::count(lines.begin(), lines.end(), line));
 }
 
+// Stops the run after `ms` should the test's own condition never do so. A scoped timer, so it
+// cannot outlive its test or fire in a later run.
+class StopAtTheLatest {
+  public:
+    StopAtTheLatest(recording::RunControl& run, int ms) {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [&run] { run.Stop(); });
+        m_timer.start(ms);
+    }
+
+  private:
+    QTimer m_timer;
+};
+
 }  // namespace
 
 // A sensor that closes its connection after every 20 frames (2 s at 10 frames a second) during a
@@ -935,11 +949,7 @@ TEST_F(ReconnectTest, TriggeredRunTakesFramesFromEveryConnectionAndLogsEachDrop)
         }
     });
     tick.start(20);
-    // Only if the sensor never comes back; owned by the test, so it cannot outlive it.
-    QTimer safety;
-    safety.setSingleShot(true);
-    QObject::connect(&safety, &QTimer::timeout, [&] { run.Stop(); });
-    safety.start(30000);
+    const StopAtTheLatest safety(run, 30000);  // only if the sensor never comes back
 
     ASSERT_EQ(Run(), recording::StartOutcome::Ran);
 
@@ -1140,10 +1150,7 @@ TEST_F(ReconnectTest, SerialDeviceThatVanishesAndComesBackUnderTheSameName) {
             }
         });
         watch.start(20);
-        QTimer safety;
-        safety.setSingleShot(true);
-        QObject::connect(&safety, &QTimer::timeout, [&] { run.Stop(); });
-        safety.start(30000);
+        const StopAtTheLatest safety(run, 30000);
 
         ASSERT_EQ(Run(), recording::StartOutcome::Ran);
         watch.stop();
