@@ -28,20 +28,6 @@ using namespace vantorel::testing;
 
 namespace {
 
-// Peak resident memory of a process in KiB (0 when it cannot be read).
-long PeakKiB(qint64 pid) {
-    QFile f(QString("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-        }
-    }
-    return 0;
-}
-
 class SensorFaultsTest : public ::testing::TestWithParam<std::tuple<Fault, bool>> {
   protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
@@ -121,7 +107,7 @@ TEST_P(SensorFaultsTest, RecorderSurvivesAndRecordsTheOtherSlotInFull) {
     QString err;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        peakKiB = std::max(peakKiB, PeakKiB(pid));
+        peakKiB = std::max(peakKiB, vantorel::testing::ProcessMemoryKiB(QString::number(pid), "VmHWM"));
         err += QString::fromUtf8(recorder.readAllStandardError());
         // The pseudo-terminal goes as soon as both slots are set up, before slot 1's first reply.
         if (fault.killSimDuringRun && sim1 && err.contains("slot 2: VANTOREL")) {

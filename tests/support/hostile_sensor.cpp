@@ -184,4 +184,18 @@ FileLines ReadLines(const QString& path) {
     return r;
 }
 
+long ProcessMemoryKiB(const QString& process, const char* field) {
+    QFile f(QStringLiteral("/proc/%1/status").arg(process));
+    if (!f.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith(key)) {
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
+        }
+    }
+    return 0;
+}
+
 }  // namespace vantorel::testing

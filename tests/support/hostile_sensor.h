@@ -111,4 +111,8 @@ struct FileLines {
 
 [[nodiscard]] FileLines ReadLines(const QString& path);
 
+// A memory figure of a process in KiB, from /proc/<process>/status: `field` is "VmRSS" (resident
+// now) or "VmHWM" (resident at most); `process` a pid or "self". 0 when it cannot be read.
+[[nodiscard]] long ProcessMemoryKiB(const QString& process, const char* field);
+
 }  // namespace vantorel::testing

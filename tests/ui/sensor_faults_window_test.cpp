@@ -46,20 +46,6 @@ constexpr long kGrowthLimitKiB = 24 * 1024;
 // A run that does not end this long after Start has hung.
 constexpr double kRunLimitSeconds = 30.0;
 
-// Resident memory of this process in KiB (0 when it cannot be read).
-long ResidentKiB() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-        }
-    }
-    return 0;
-}
-
 QString OutputFile(const QString& dir, const QString& name) {
     QDirIterator it(dir, {"*" + name + ".dat"}, QDir::Files);
     return it.hasNext() ? it.next() : QString();
@@ -131,7 +117,7 @@ TEST_P(SensorFaultsWindowTest, WindowsStayResponsiveAndRecordTheOtherSlotInFull)
     const ui::SlotWidgets& two = W().Slot(2).W();
 
     // Every 20 ms: the gap since the last tick, the memory, the simulator's end, and the Stop.
-    const long residentBefore = ResidentKiB();
+    const long residentBefore = vantorel::testing::ProcessMemoryKiB("self", "VmRSS");
     long residentMost = residentBefore;
     double longestGap = 0.0;
     const double startedAt = core::Timer();
@@ -143,7 +129,7 @@ TEST_P(SensorFaultsWindowTest, WindowsStayResponsiveAndRecordTheOtherSlotInFull)
         const double now = core::Timer();
         longestGap = std::max(longestGap, now - last);
         last = now;
-        residentMost = std::max(residentMost, ResidentKiB());
+        residentMost = std::max(residentMost, vantorel::testing::ProcessMemoryKiB("self", "VmRSS"));
         // The pseudo-terminal goes as soon as both slots are set up, before slot 1's first reply.
         if (fault.killSimDuringRun && sim1 && two.status->text().startsWith("VANTOREL")) {
             sim1->stop(SIGKILL);
@@ -172,7 +158,7 @@ TEST_P(SensorFaultsWindowTest, WindowsStayResponsiveAndRecordTheOtherSlotInFull)
     tick.stop();
     // The displays are painted within one repaint interval of the last reply.
     EXPECT_TRUE(WaitFor([&] { return !W().RepaintPending(); }, 2.0));
-    residentMost = std::max(residentMost, ResidentKiB());
+    residentMost = std::max(residentMost, vantorel::testing::ProcessMemoryKiB("self", "VmRSS"));
     const double runSeconds = returnedAt - startedAt;
 
     ASSERT_GT(stoppedAt, 0.0) << "the run ended before the Stop";
