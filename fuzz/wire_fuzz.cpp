@@ -34,9 +34,9 @@
 #include "core/event_wait.h"
 #include "core/station.h"
 #include "recording/output_files.h"
+#include "recording/polling.h"
 #include "recording/record_vars.h"
 #include "sensorlink/frame.h"
-#include "sensorlink/polling.h"
 #include "sensorlink/serial_link.h"
 #include "sensorlink/tcp_link.h"
 
@@ -252,16 +252,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.order = command;
     sensorlink::FillTxBuf(s, command, triggered ? 1 : 0);
     if (triggered) {
-        sensorlink::KeepInStep(st, true);
+        recording::KeepInStep(st, true);
     }
-    sensorlink::WriteOrderToSensors(st);
+    recording::WriteOrderToSensors(st);
     FillCanaries(s);
 
     std::size_t sentTotal = 0;
     std::size_t at = 1;
     const auto readPass = [&] {
         if (s.slot[kSlot].enableSensor == 1) {
-            sensorlink::ReadDataFromSensor(st, kSlot);
+            recording::ReadDataFromSensor(st, kSlot);
         }
         CheckState(h, sentTotal);
     };
@@ -272,7 +272,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!triggered && s.slot[kSlot].enableSensor == 1) {
                 // The next cycle: its command, and only bytes sent after it may form its reply.
                 h.DrainMaster();
-                sensorlink::WriteOrderToSensors(st);
+                recording::WriteOrderToSensors(st);
                 h.view.sent.clear();
             }
             continue;
@@ -290,7 +290,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     readPass();
 
     if (triggered) {
-        sensorlink::KeepInStep(st, false);
+        recording::KeepInStep(st, false);
     }
     s.recordPoll = 0;
     if (!serial) {

@@ -5,9 +5,9 @@
 #include "core/event_wait.h"
 #include "recording/live_eval.h"
 #include "recording/output_files.h"
+#include "recording/polling.h"
 #include "recording/record_vars.h"
 #include "sensorlink/frame.h"
-#include "sensorlink/polling.h"
 #include "sensorlink/tcp_link.h"
 
 namespace vantorel::recording {
@@ -103,7 +103,7 @@ StartOutcome RunControl::Prepare() {
     if (m_abandon) {
         return StartOutcome::Abandoned;
     }
-    if (sensorlink::EstablishConnectionToSensors(m_st, [this] { return m_abandon; }) != 1) {
+    if (recording::EstablishConnectionToSensors(m_st, [this] { return m_abandon; }) != 1) {
         if (m_abandon) {
             return StartOutcome::Abandoned;
         }
@@ -139,7 +139,7 @@ StartOutcome RunControl::Prepare() {
 void RunControl::ReadEnabledSlots() {
     for (int n = 1; n <= core::kSlotCount; ++n) {
         if (m_st.s().slot[n].enableSensor == 1) {
-            sensorlink::ReadDataFromSensor(m_st, n);
+            recording::ReadDataFromSensor(m_st, n);
         }
     }
 }
@@ -153,8 +153,8 @@ void RunControl::StartIntervalRecording() {
     Publish(s.recordPause == 1 ? core::RunState::Paused : core::RunState::Running);
     while (s.recordPoll == 1) {
         s.recstart = core::Timer();
-        sensorlink::WriteOrderToSensors(m_st);
-        sensorlink::SlowDown(m_st);
+        recording::WriteOrderToSensors(m_st);
+        recording::SlowDown(m_st);
         ReadEnabledSlots();
         s.anzRecValues = static_cast<uint16_t>(s.anzRecValues + 1);
         if (s.recordMode == kCountedMode && s.anzRecValues == s.recordValues) {
@@ -173,8 +173,8 @@ void RunControl::StartTriggeredRecording() {
     sensorlink::FillTxBuf(s, sensorlink::kCmdAutoSend, 1);
     // The replies follow each other without commands between them: each slot's stream is kept in
     // step with the frame structure from the first reply on.
-    sensorlink::KeepInStep(m_st, true);
-    sensorlink::WriteOrderToSensors(m_st);
+    recording::KeepInStep(m_st, true);
+    recording::WriteOrderToSensors(m_st);
     Publish(s.recordPause == 1 ? core::RunState::Paused : core::RunState::Running);
     while (s.recordPoll == 1) {
         ReadEnabledSlots();
@@ -183,19 +183,19 @@ void RunControl::StartTriggeredRecording() {
                         [&] { return s.recordPause != 1 || s.recordPoll == 0; });
         if (paused) {
             // What the serial sensors sent meanwhile is reduced to one reply.
-            sensorlink::DiscardBacklogAtNextRead(m_st);
+            recording::DiscardBacklogAtNextRead(m_st);
         }
         // Events get their turn once per pass; when no reply is complete yet, the loop sleeps until
         // bytes arrive or the operator acts instead of polling the links in a circle.
         core::ProcessSystemEvents();
         core::WaitUntil(core::Timer() + kTriggeredWaitSeconds, [&] {
-            return s.recordPoll == 0 || s.recordPause == 1 || sensorlink::AnyReplyWaiting(m_st);
+            return s.recordPoll == 0 || s.recordPause == 1 || recording::AnyReplyWaiting(m_st);
         });
     }
-    sensorlink::KeepInStep(m_st, false);
+    recording::KeepInStep(m_st, false);
     s.order = sensorlink::kCmdAutoSend;
     sensorlink::FillTxBuf(s, sensorlink::kCmdAutoSend, 0);
-    sensorlink::WriteOrderToSensors(m_st);
+    recording::WriteOrderToSensors(m_st);
 }
 
 void RunControl::Pause() {

@@ -7,7 +7,7 @@
 
 #include "core/station.h"
 
-namespace vantorel::sensorlink {
+namespace vantorel::recording {
 
 // Opens and checks the link of every enabled slot, slots 1..8 in order. A slot that does not answer
 // is dropped with the operator's consent; 0 when the operator chose not to go on, or when
@@ -39,4 +39,4 @@ void KeepInStep(core::Station& st, bool on);
 // queued behind it.
 void DiscardBacklogAtNextRead(core::Station& st);
 
-}  // namespace vantorel::sensorlink
+}  // namespace vantorel::recording

@@ -1,4 +1,4 @@
-#include "sensorlink/polling.h"
+#include "recording/polling.h"
 
 #include <algorithm>
 #include <limits>
@@ -13,7 +13,10 @@
 #include "sensorlink/serial_link.h"
 #include "sensorlink/tcp_link.h"
 
-namespace vantorel::sensorlink {
+namespace vantorel::recording {
+
+// The cycle drives the links; their operations read best unqualified here.
+using namespace sensorlink;
 
 namespace {
 
@@ -269,7 +272,7 @@ void ReadDataFromSensor(core::Station& st, int slot) {
 
     if (sl.droppedBytes != sl.droppedShown &&
         (sl.droppedShown == 0 || core::Timer() - sl.droppedShownAt >= kDroppedShowSeconds)) {
-        recording::ShowLostData(st, slot);
+        ShowLostData(st, slot);
     }
     if (s.dataReceived != 1 && HandleGonePort(st, slot)) {
         return;  // what the port delivered before it went has been read
@@ -278,8 +281,8 @@ void ReadDataFromSensor(core::Station& st, int slot) {
         NoteMisalignedFrame(st, slot);
         GetRxBufData(s);
         CopyDatatoVars(s);
-        recording::SetDataSensor(st, slot);
-        recording::WriteDataToFile(st, slot);
+        SetDataSensor(st, slot);
+        WriteDataToFile(st, slot);
         st.ui().ShowNoData(slot, false);
         return;
     }
@@ -331,7 +334,7 @@ void KeepInStep(core::Station& st, bool on) {
         core::SensorSlot& sl = s.slot[n];
         const bool wanted = on && Enabled(s, n) && (IsSerialSlot(s, n) || IsTcpSlot(s, n));
         if (!on && sl.inStep && sl.droppedBytes != sl.droppedShown) {
-            recording::ShowLostData(st, n);  // the final count
+            ShowLostData(st, n);  // the final count
         }
         sl.inStep = wanted;
         sl.discardBacklog = false;
@@ -350,4 +353,4 @@ void DiscardBacklogAtNextRead(core::Station& st) {
     }
 }
 
-}  // namespace vantorel::sensorlink
+}  // namespace vantorel::recording

@@ -7,7 +7,7 @@
 
 #include "core/event_wait.h"
 #include "core/station.h"
-#include "sensorlink/polling.h"
+#include "recording/polling.h"
 #include "sensorlink/tcp_link.h"
 #include "tests/support/scripted_view.h"
 
@@ -56,12 +56,12 @@ TEST(TriggeredTcpRead, FrameWaitingWhenArmedAgainIsTakenAtOnce) {
     }));
     core::ProcessSystemEvents();
 
-    sensorlink::ReadDataFromSensor(st, 1);
+    recording::ReadDataFromSensor(st, 1);
     EXPECT_EQ(view.liveCount[1], 1);
     EXPECT_DOUBLE_EQ(view.lastLive[1].value, 5.1);
     EXPECT_EQ(s.link[1].bytesToRead, 0) << "the waiting frame was taken when the slot was armed again";
 
-    sensorlink::ReadDataFromSensor(st, 1);
+    recording::ReadDataFromSensor(st, 1);
     EXPECT_EQ(view.liveCount[1], 2);
     EXPECT_DOUBLE_EQ(view.lastLive[1].value, 5.2);
     EXPECT_EQ(s.link[1].bytesToRead, core::kFrameBytes);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/station.h"
-#include "sensorlink/polling.h"
+#include "recording/polling.h"
 #include "tests/support/scripted_view.h"
 #include "tests/support/sim_process.h"
 
@@ -30,7 +30,7 @@ TEST(NoLink, AProtocolThatSelectsNoLinkFailsItsCheck) {
         s.slot[3].displayName = "Odd";
         view.confirmAnswers = {true};
 
-        EXPECT_EQ(sensorlink::EstablishConnectionToSensors(st), 1);
+        EXPECT_EQ(recording::EstablishConnectionToSensors(st), 1);
         EXPECT_EQ(view.lastStatus[1].rfind("FIRST SENSOR", 0), 0u) << view.lastStatus[1];
         EXPECT_EQ(view.lastStatus[3], "CONNECTION FAILURE: communication protocol " +
                                           std::to_string(protocol) + " is neither 0 (RS-232) nor 1 (TCP/IP)");
