@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <csignal>
@@ -259,7 +260,17 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
-    const recording::StartOutcome outcome = run.Start();
+    // The run is a state machine in the event loop; this loop ends when it has ended.
+    recording::StartOutcome outcome = recording::StartOutcome::Failed;
+    QEventLoop runLoop;
+    QObject::connect(&run, &recording::RunControl::ended, &runLoop, [&](recording::StartOutcome o) {
+        outcome = o;
+        runLoop.quit();
+    });
+    run.Start();
+    if (run.Active()) {
+        runLoop.exec();
+    }
     std::fflush(stdout);
     if (outcome == recording::StartOutcome::Ran) {
         for (const std::string& line : run.Journal().Summary()) {

@@ -165,12 +165,15 @@ int main(int argc, char** argv) {
 
     QTimer::singleShot(200, &w, [&] {
         watch.start();
-        const auto outcome = run.Start();
-        if (outcome != vantorel::recording::StartOutcome::Ran) {
-            std::fprintf(stderr, "station-windows-run: the run did not start\n");
-            failed = true;
-        }
-        w.close();
+        QObject::connect(&run, &vantorel::recording::RunControl::ended, &w,
+                         [&](vantorel::recording::StartOutcome outcome) {
+                             if (outcome != vantorel::recording::StartOutcome::Ran) {
+                                 std::fprintf(stderr, "station-windows-run: the run did not start\n");
+                                 failed = true;
+                             }
+                             w.close();
+                         });
+        run.Start();
     });
     app.Run();
     quit = true;

@@ -29,6 +29,8 @@ struct Station {
     // Set while a run reconnects dropped sensors: called when the conversation of a slot is lost,
     // true when the slot stays in the run (it is being reconnected).
     std::function<bool(int slot)> slotLost;
+    // Set while a run records: where the links report what became of a slot (the run log).
+    std::function<void(int slot, const std::string& event)> slotEvent;
     sensorlink::SerialPorts serial;
     sensorlink::TcpClients tcp;
 

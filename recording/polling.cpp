@@ -11,6 +11,7 @@
 #include "sensorlink/frame_sync.h"
 #include "sensorlink/link_check.h"
 #include "sensorlink/serial_link.h"
+#include "sensorlink/tcp_clients.h"
 #include "sensorlink/tcp_link.h"
 
 namespace vantorel::recording {
@@ -140,52 +141,98 @@ void ReadInStep(core::Station& st, int n) {
 
 }  // namespace
 
-int EstablishConnectionToSensors(core::Station& st, const std::function<bool()>& abandon) {
-    core::SharedState& s = st.s();
-    for (int n = 1; n <= core::kSlotCount; ++n) {
-        if (!Enabled(s, n)) {
-            continue;
-        }
-        if (abandon && abandon()) {
-            return 0;
-        }
-        st.ui().ShowSlotStatus(n, "TRY");
-        core::SensorSlot& slot = s.slot[n];
-        s.comprotocol = slot.comProtocolSens;
-        s.comport = slot.compPortSens;
-        s.baudrate = slot.baudRateSens;
-        s.aktSensor = n;
-        if (s.comprotocol == kRs232) {
-            InitRS232(st);
-        } else if (s.comprotocol == kTcp) {
-            InitTCP_IP(st);
-        } else {
-            s.szStatus =
-                core::Bounded("No link: protocol " + std::to_string(s.comprotocol), core::kStatusMax);
-        }
-        CheckConfComLine(st);
-        if (abandon && abandon()) {
-            return 0;  // no question about a slot of a Start that is being given up
-        }
+ConnectionSetUp::ConnectionSetUp(core::Station& st) : m_st(st), m_check(st) {}
 
-        if (s.link[n].bytesToRead != 0) {
-            st.ui().ShowSlotStatus(n, "CONNECTION FAILURE" + LinkFailureReason(st, n));
-            st.ui().ShowNoData(n, true);
-            const std::string question =
-                "Can not establish connection to Sensor:\n" + slot.displayName +
-                "\nPlease check connection or disable sensor.\n\nDo you want to proceed anyway?";
-            if (!st.ui().Confirm("ATTENTION!", question)) {
-                return 0;
-            }
-            slot.enableSensor = 0;
-            continue;
-        }
-        if (IsTcpSlot(s, n)) {
-            std::copy_n(slot.szReadBufTCP.begin(), core::kFrameBytes, s.version.begin());
-        }
-        st.ui().ShowSlotStatus(n, IdentificationText(s.version));
+ConnectionSetUp::~ConnectionSetUp() {
+    Cancel();
+}
+
+void ConnectionSetUp::Start(std::function<void(int)> done) {
+    Cancel();
+    m_done = std::move(done);
+    m_slot = 0;
+    NextSlot();
+}
+
+void ConnectionSetUp::Cancel() {
+    m_check.Cancel();
+    CancelTcpConnect(m_st, m_connectId);
+    m_connectId = -1;
+    m_done = nullptr;
+}
+
+void ConnectionSetUp::NextSlot() {
+    core::SharedState& s = m_st.s();
+    do {
+        ++m_slot;
+    } while (m_slot <= core::kSlotCount && !Enabled(s, m_slot));
+    if (m_slot > core::kSlotCount) {
+        End(1);
+        return;
     }
-    return 1;
+    const int n = m_slot;
+    m_st.ui().ShowSlotStatus(n, "TRY");
+    core::SensorSlot& slot = s.slot[n];
+    s.comprotocol = slot.comProtocolSens;
+    s.comport = slot.compPortSens;
+    s.baudrate = slot.baudRateSens;
+    s.aktSensor = n;
+    if (s.comprotocol == kRs232) {
+        InitRS232(m_st);
+    } else if (s.comprotocol == kTcp) {
+        m_connectId = BeginTcpConnect(m_st, [this] {
+            m_connectId = -1;
+            Check();
+        });
+        if (m_connectId >= 0) {
+            return;  // the check follows the connect
+        }
+    } else {
+        s.szStatus = core::Bounded("No link: protocol " + std::to_string(s.comprotocol), core::kStatusMax);
+    }
+    Check();
+}
+
+void ConnectionSetUp::Check() {
+    m_check.Start([this](int) { Judge(); });
+}
+
+void ConnectionSetUp::Judge() {
+    core::SharedState& s = m_st.s();
+    const int n = m_slot;
+    core::SensorSlot& slot = s.slot[n];
+    if (s.link[n].bytesToRead != 0) {
+        m_st.ui().ShowSlotStatus(n, "CONNECTION FAILURE" + LinkFailureReason(m_st, n));
+        m_st.ui().ShowNoData(n, true);
+        const std::string question =
+            "Can not establish connection to Sensor:\n" + slot.displayName +
+            "\nPlease check connection or disable sensor.\n\nDo you want to proceed anyway?";
+        // The one wait of the set-up that stays modal: the operator's answer. Nothing records
+        // meanwhile; a Stop given while the question is open is seen once it is answered.
+        const bool proceed = m_st.ui().Confirm("ATTENTION!", question);
+        if (!m_done) {
+            return;  // given up while the question was open
+        }
+        if (!proceed) {
+            End(0);
+            return;
+        }
+        slot.enableSensor = 0;
+        NextSlot();
+        return;
+    }
+    if (IsTcpSlot(s, n)) {
+        std::copy_n(slot.szReadBufTCP.begin(), core::kFrameBytes, s.version.begin());
+    }
+    m_st.ui().ShowSlotStatus(n, IdentificationText(s.version));
+    NextSlot();
+}
+
+void ConnectionSetUp::End(int result) {
+    if (auto done = std::move(m_done)) {
+        m_done = nullptr;
+        done(result);
+    }
 }
 
 void WriteOrderToSensors(core::Station& st) {
@@ -219,22 +266,6 @@ void WriteOrderToSensors(core::Station& st) {
             }
         }
     }
-}
-
-void SlowDown(core::Station& st) {
-    core::SharedState& s = st.s();
-    s.tdiff = 0.0;
-    core::WaitUntil(s.recstart + s.recordInterval, [&] { return s.recordPoll == 0; });
-    s.tdiff = core::Timer() - s.recstart;
-    if (s.recordPoll == 0) {
-        return;
-    }
-    if (s.recordInterval == 0) {
-        // Without an interval there is no wait; the operator's Pause and Stop still get their turn.
-        core::ProcessSystemEvents();
-    }
-    core::WaitUntil(std::numeric_limits<double>::infinity(),
-                    [&] { return s.recordPause != 1 || s.recordPoll == 0; });
 }
 
 void ReadDataFromSensor(core::Station& st, int slot) {

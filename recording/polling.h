@@ -6,20 +6,44 @@
 #include <functional>
 
 #include "core/station.h"
+#include "sensorlink/link_check.h"
 
 namespace vantorel::recording {
 
-// Opens and checks the link of every enabled slot, slots 1..8 in order. A slot that does not answer
-// is dropped with the operator's consent; 0 when the operator chose not to go on, or when
-// `abandon()` (Stop or the end of the program during the set-up) held between two slots.
-int EstablishConnectionToSensors(core::Station& st, const std::function<bool()>& abandon = {});
+// Opens and checks the link of every enabled slot, slots 1..8 in order, before a run. Each wait
+// (a TCP connect, the check's pause and its reply wait) is a state that returns to the event loop;
+// only the question whether to go on without a slot that does not answer is modal. A slot that
+// does not answer is dropped with the operator's consent.
+class ConnectionSetUp {
+  public:
+    explicit ConnectionSetUp(core::Station& st);
+    ~ConnectionSetUp();
+    ConnectionSetUp(const ConnectionSetUp&) = delete;
+    ConnectionSetUp& operator=(const ConnectionSetUp&) = delete;
+
+    // `done(1)` once every enabled slot is checked, `done(0)` when the operator chose not to go on.
+    void Start(std::function<void(int result)> done);
+    // Stop or the end of the program: the set-up is given up where it is; `done` is not called.
+    void Cancel();
+    [[nodiscard]] bool Active() const { return static_cast<bool>(m_done); }
+    // The slot being connected or checked (1..8).
+    [[nodiscard]] int Slot() const { return m_slot; }
+
+  private:
+    void NextSlot();
+    void Check();
+    void Judge();
+    void End(int result);
+
+    core::Station& m_st;
+    sensorlink::LinkCheck m_check;
+    std::function<void(int)> m_done;
+    int m_slot = 0;
+    int m_connectId = -1;
+};
 
 // Sends the frame in szWriteBuf to every enabled slot.
 void WriteOrderToSensors(core::Station& st);
-
-// The wait of one interval cycle: until recordInterval seconds after recstart, then while paused.
-// Returns at once when the run is stopped.
-void SlowDown(core::Station& st);
 
 // Takes the slot's complete reply, if there is one, decodes it, shows it and writes it to the file;
 // otherwise shows the no-data indicators (interval recording) and drops a TCP slot, or a serial

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <optional>
 
 #include "core/event_wait.h"
 #include "sensorlink/frame.h"
@@ -33,30 +35,6 @@ bool WriteToCurrentTcpLink(core::Station& st, int timeoutMs) {
     return true;
 }
 
-void CheckSerial(core::Station& st) {
-    core::SharedState& s = st.s();
-    st.serial.FlushInQ(s.comport);
-    st.serial.FlushOutQ(s.comport);
-    s.dataSize = 0;
-    s.nBytesW = static_cast<int16_t>(st.serial.ComWrt(s.comport, s.szWriteBuf.data(), FrameBytes(s)));
-    s.tstart = core::Timer();
-    // The queue is measured at least once, and again whenever events (arriving bytes) came in.
-    core::WaitUntil(s.tstart + kReplyTimeoutSeconds, [&] {
-        s.dataSize = st.serial.GetInQLen(s.comport);
-        s.tdiff = core::Timer() - s.tstart;
-        return s.dataSize >= core::kFrameBytes;
-    });
-    if (s.dataSize > 0) {
-        // Everything queued is read; the buffer holds a whole input queue, and never more.
-        const int n = std::min<int>(s.dataSize, static_cast<int>(s.szReadBuf.size()));
-        st.serial.ComRd(s.comport, s.szReadBuf.data(), n);
-    }
-    s.bytesToRead() = core::kFrameBytes - s.dataSize;
-    if (core::IsSlot(s.aktSensor)) {
-        s.link[s.aktSensor].bytesToRead = s.bytesToRead();
-    }
-}
-
 // Bytes the current link's conversation holds from before the identification request: data frames
 // of a sensor that was sending on its own until the stop command. Left there, the first 36 of them
 // would be taken as the identification; they go, as a serial port's input queue is flushed.
@@ -69,23 +47,6 @@ void DiscardWaitingTcpBytes(core::Station& st) {
     std::array<uint8_t, 256> scratch{};
     while (st.tcp.BytesAvailable(handle) > 0 &&
            st.tcp.ClientTCPRead(handle, scratch.data(), static_cast<int>(scratch.size()), 0) > 0) {
-    }
-}
-
-void CheckTcp(core::Station& st) {
-    core::SharedState& s = st.s();
-    DiscardWaitingTcpBytes(st);
-    for (core::LinkState& link : s.link) {
-        link.bytesToRead = core::kFrameBytes;
-    }
-    s.tstart = core::Timer();
-    const int n = s.aktSensor;
-    if (WriteToCurrentTcpLink(st, kRequestWriteTimeoutMs)) {
-        core::LinkState& link = s.link[n];
-        core::WaitUntil(s.tstart + kReplyTimeoutSeconds, [&] {
-            s.tdiff = core::Timer() - s.tstart;
-            return link.bytesToRead <= 0;
-        });
     }
 }
 
@@ -141,22 +102,65 @@ void StopAutoSend(core::Station& st) {
     }
 }
 
-int CheckConfComLine(core::Station& st) {
-    core::SharedState& s = st.s();
-    StopAutoSend(st);
+LinkCheck::LinkCheck(core::Station& st) : m_st(st) {}
+
+void LinkCheck::Start(std::function<void(int missing)> done) {
+    core::SharedState& s = m_st.s();
+    m_done = std::move(done);
+    StopAutoSend(m_st);
 
     // A sensor that was sending on its own gets a moment to stop before it is asked who it is.
     s.tstart = core::Timer();
     s.tdiff = 0.0;
-    core::Pause(kStopPauseSeconds);
-    s.tdiff = core::Timer() - s.tstart;
+    m_wait.Start(
+        s.tstart + kStopPauseSeconds, [] { return false; }, [this](bool) { Ask(); });
+}
 
+void LinkCheck::Cancel() {
+    m_wait.Cancel();
+    m_done = nullptr;
+}
+
+void LinkCheck::Ask() {
+    core::SharedState& s = m_st.s();
+    s.tdiff = core::Timer() - s.tstart;
     s.order = kCmdIdentify;
     FillTxBuf(s, kCmdIdentify, 0);
     if (s.comprotocol == kRs232) {
-        CheckSerial(st);
+        m_st.serial.FlushInQ(s.comport);
+        m_st.serial.FlushOutQ(s.comport);
+        s.dataSize = 0;
+        s.nBytesW = static_cast<int16_t>(m_st.serial.ComWrt(s.comport, s.szWriteBuf.data(), FrameBytes(s)));
+        s.tstart = core::Timer();
+        // The queue is measured at once, and again whenever events (arriving bytes) came in.
+        m_wait.Start(
+            s.tstart + kReplyTimeoutSeconds,
+            [this] {
+                core::SharedState& state = m_st.s();
+                state.dataSize = m_st.serial.GetInQLen(state.comport);
+                state.tdiff = core::Timer() - state.tstart;
+                return state.dataSize >= core::kFrameBytes;
+            },
+            [this](bool) { TakeSerialReply(); });
     } else if (s.comprotocol == kTcp) {
-        CheckTcp(st);
+        DiscardWaitingTcpBytes(m_st);
+        for (core::LinkState& link : s.link) {
+            link.bytesToRead = core::kFrameBytes;
+        }
+        s.tstart = core::Timer();
+        const int n = s.aktSensor;
+        if (!WriteToCurrentTcpLink(m_st, kRequestWriteTimeoutMs)) {
+            Finish();
+            return;
+        }
+        m_wait.Start(
+            s.tstart + kReplyTimeoutSeconds,
+            [this, n] {
+                core::SharedState& state = m_st.s();
+                state.tdiff = core::Timer() - state.tstart;
+                return state.link[n].bytesToRead <= 0;
+            },
+            [this](bool) { Finish(); });
     } else {
         // No link is selected, so nothing can answer: the check fails, and no count or reply left
         // by an earlier check (another slot's) can pass for this one's.
@@ -164,15 +168,45 @@ int CheckConfComLine(core::Station& st) {
         if (core::IsSlot(s.aktSensor)) {
             s.link[s.aktSensor].bytesToRead = core::kFrameBytes;
         }
+        Finish();
     }
+}
 
+void LinkCheck::TakeSerialReply() {
+    core::SharedState& s = m_st.s();
+    if (s.dataSize > 0) {
+        // Everything queued is read; the buffer holds a whole input queue, and never more.
+        const int n = std::min<int>(s.dataSize, static_cast<int>(s.szReadBuf.size()));
+        m_st.serial.ComRd(s.comport, s.szReadBuf.data(), n);
+    }
+    s.bytesToRead() = core::kFrameBytes - s.dataSize;
+    if (core::IsSlot(s.aktSensor)) {
+        s.link[s.aktSensor].bytesToRead = s.bytesToRead();
+    }
+    Finish();
+}
+
+void LinkCheck::Finish() {
+    core::SharedState& s = m_st.s();
     std::string text = "TIMEOUT";
     if (s.bytesToRead() == 0) {
         std::copy_n(s.szReadBuf.begin(), core::kFrameBytes, s.version.begin());
         text = IdentificationText(s.version);
     }
-    st.ui().ShowTestReply(text);
-    return core::IsSlot(s.aktSensor) ? s.link[s.aktSensor].bytesToRead : s.bytesToRead();
+    m_st.ui().ShowTestReply(text);
+    const int missing = core::IsSlot(s.aktSensor) ? s.link[s.aktSensor].bytesToRead : s.bytesToRead();
+    if (auto done = std::move(m_done)) {
+        m_done = nullptr;
+        done(missing);
+    }
+}
+
+int CheckConfComLine(core::Station& st) {
+    LinkCheck check(st);
+    std::optional<int> missing;
+    check.Start([&missing](int m) { missing = m; });
+    core::WaitUntil(std::numeric_limits<double>::infinity(), [&missing] { return missing.has_value(); });
+    return *missing;
 }
 
 }  // namespace vantorel::sensorlink

@@ -1,7 +1,10 @@
 // The connection check and the stop command, on whichever link aktSensor names, over RS-232 or TCP.
 #pragma once
 
+#include <functional>
 #include <string>
+
+#include "core/async_wait.h"
 
 #include "core/station.h"
 
@@ -13,9 +16,31 @@ inline constexpr double kReplyTimeoutSeconds = 3.0;
 // Sends command 50 with parameter 0 to the current link; waits for nothing.
 void StopAutoSend(core::Station& st);
 
-// Asks the current link for its identification and waits up to 3.0 s. Returns the missing-byte
-// count (0 = exactly 36 bytes came back), also left in bytesToRead and the slot's count. Shows the
-// identification or "TIMEOUT" in the connection test panel's reply display.
+// The connection check of the link that aktSensor names, without waiting in the event loop: the
+// stop command, a pause of 0.1 s, the identification request and up to 3.0 s for its reply, each
+// wait a state of its own. Then the identification or "TIMEOUT" is shown in the connection test
+// panel's reply display, and `done(missing)` is called with the missing-byte count (0 = exactly
+// 36 bytes came back), also left in bytesToRead and the slot's count.
+class LinkCheck {
+  public:
+    explicit LinkCheck(core::Station& st);
+    void Start(std::function<void(int missing)> done);
+    // Gives the check up where it is; `done` is not called.
+    void Cancel();
+    [[nodiscard]] bool Active() const { return m_wait.Active(); }
+
+  private:
+    void Ask();
+    void TakeSerialReply();
+    void Finish();
+
+    core::Station& m_st;
+    core::Wait m_wait;
+    std::function<void(int)> m_done;
+};
+
+// The same check, waiting for its end in a local event loop: for the connection test panel, the
+// tools and the tests, never inside a run. Returns the missing-byte count.
 int CheckConfComLine(core::Station& st);
 
 // Why the connection check of `slot`, just made, failed, to follow "CONNECTION FAILURE": the

@@ -5,8 +5,6 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "core/event_wait.h"
-
 namespace vantorel::sensorlink {
 
 const char* TcpErrorText(int code) {
@@ -80,38 +78,12 @@ QTcpSocket* TcpClients::Find(int handle) const {
     return it == m_sockets.end() ? nullptr : it->second;
 }
 
-int TcpClients::ConnectToTCPServer(int* handle, int port, const std::string& address, TcpCallback callback,
-                                   int timeoutMs) {
-    const std::string where = address + ":" + std::to_string(port);
-    if (handle == nullptr || port <= 0 || port > 65535 || address.empty()) {
-        m_lastConnectError =
-            where + (address.empty() ? ": no server address" : ": no such port (1 to 65535)");
-        return kTcpInvalidParameter;
-    }
-    auto* socket = new QTcpSocket();
-    bool finished = false;
-    QObject::connect(socket, &QTcpSocket::connected, socket, [&finished] { finished = true; });
-    QObject::connect(socket, &QTcpSocket::errorOccurred, socket, [&finished] { finished = true; });
-    socket->connectToHost(QString::fromStdString(address), static_cast<quint16>(port));
-    // The connect waits in the event loop, so the windows stay alive (and Stop can be noticed).
-    core::WaitUntil(core::Timer() + timeoutMs / 1000.0, [&] { return finished; });
-    socket->disconnect(socket);
-    if (socket->state() != QAbstractSocket::ConnectedState) {
-        const int code = finished ? ConnectErrorCode(socket->error()) : kTcpTimeOutError;
-        m_lastConnectError = where + ": " +
-                             (finished ? socket->errorString().toStdString()
-                                       : "no connection within " + std::to_string(timeoutMs) + " ms");
-        socket->abort();
-        socket->deleteLater();
-        return code;
-    }
-    *handle = Register(socket, callback);
-    return 0;
-}
-
 int TcpClients::ConnectAsync(int port, const std::string& address, TcpCallback callback, int timeoutMs,
                              std::function<void(int result, int handle)> done) {
+    const std::string where = address + ":" + std::to_string(port);
     if (port <= 0 || port > 65535 || address.empty()) {
+        m_lastConnectError =
+            where + (address.empty() ? ": no server address" : ": no such port (1 to 65535)");
         return kTcpInvalidParameter;
     }
     auto* socket = new QTcpSocket();
@@ -120,7 +92,7 @@ int TcpClients::ConnectAsync(int port, const std::string& address, TcpCallback c
     auto* timer = new QTimer(socket);
     timer->setSingleShot(true);
     // Called once: the first of connected, error and time-out ends the attempt.
-    auto finish = [this, id, socket, timer, callback, done](bool timedOut) {
+    auto finish = [this, id, socket, timer, callback, done, where, timeoutMs](bool timedOut) {
         if (m_connecting.erase(id) == 0) {
             return;
         }
@@ -131,6 +103,9 @@ int TcpClients::ConnectAsync(int port, const std::string& address, TcpCallback c
             return;
         }
         const int code = timedOut ? kTcpTimeOutError : ConnectErrorCode(socket->error());
+        m_lastConnectError = where + ": " +
+                             (timedOut ? "no connection within " + std::to_string(timeoutMs) + " ms"
+                                       : socket->errorString().toStdString());
         socket->abort();
         socket->deleteLater();
         done(code, 0);

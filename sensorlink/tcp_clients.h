@@ -42,13 +42,10 @@ class TcpClients : public QObject {
     // Connection refused"), for messages; empty when none failed.
     [[nodiscard]] const std::string& LastConnectError() const { return m_lastConnectError; }
 
-    // Connects to address:port within timeoutMs, processing events meanwhile. 0 and a handle in
-    // *handle on success, a negative code otherwise.
-    int ConnectToTCPServer(int* handle, int port, const std::string& address, TcpCallback callback,
-                           int timeoutMs);
-    // The same without waiting: returns at once, and `done(result, handle)` is called from the
-    // event loop once the connect succeeded (0 and the handle) or failed (a negative code, 0)
-    // within timeoutMs. Returns an id for CancelConnect, or a negative code (done is not called).
+    // Connects to address:port without waiting: returns at once, and `done(result, handle)` is
+    // called from the event loop once the connect succeeded (0 and the handle) or failed (a
+    // negative code, 0; the reason in LastConnectError) within timeoutMs. Returns an id for
+    // CancelConnect, or a negative code (done is not called).
     int ConnectAsync(int port, const std::string& address, TcpCallback callback, int timeoutMs,
                      std::function<void(int result, int handle)> done);
     // Gives up a connect under way; its `done` is not called.

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/event_wait.h"
 #include "sensorlink/frame_sync.h"
 
-#include "recording/run_journal.h"
 
 namespace vantorel::sensorlink {
 
@@ -33,35 +33,17 @@ int32_t PortNumberFromText(std::string_view text) {
     return static_cast<int32_t>(value);
 }
 
-void InitTCP_IP(core::Station& st) {
+namespace {
+
+// Leaves a finished connect's outcome where the callers of InitTCP_IP look for it.
+void TakeConnectResult(core::Station& st, int n, int result, int handle) {
     core::SharedState& s = st.s();
-    const int n = s.aktSensor;
-    if (n == core::kTestLink) {
-        // A test from the connection test panel ends every conversation, slots' included.
-        DisconnectTcpIp(st);
-    } else if (core::IsSlot(n)) {
-        // A slot is always connected afresh.
-        CloseLink(st, n);
-    } else {
-        return;
-    }
-
-    const std::string& address = n == core::kTestLink ? s.ipBuf : s.slot[n].ipBufSens;
-    const int port = n == core::kTestLink ? s.portNum : s.slot[n].portNumSens;
     core::LinkState& link = s.link[n];
-
-    st.ui().SetWaitCursor(true);
-    int handle = 0;
-    const int result = st.tcp.ConnectToTCPServer(
-        &handle, port, address,
-        [&st, n](int h, int event, int error) { return ClientTCPCB(st, n, h, event, error); },
-        kConnectTimeoutMs);
     if (result == 0) {
         link.tcp_hconversation = handle;
         st.tcp.SetTCPDisconnectMode(handle, 0);
     }
     st.ui().SetWaitCursor(false);
-
     s.ret = static_cast<int16_t>(result);
     if (result < 0) {
         s.szStatus = core::Bounded(TcpErrorText(result), core::kStatusMax);
@@ -71,6 +53,53 @@ void InitTCP_IP(core::Station& st) {
         }
     } else {
         link.tcpcon = 1;
+    }
+}
+
+}  // namespace
+
+int BeginTcpConnect(core::Station& st, std::function<void()> done) {
+    core::SharedState& s = st.s();
+    const int n = s.aktSensor;
+    if (n == core::kTestLink) {
+        // A test from the connection test panel ends every conversation, slots' included.
+        DisconnectTcpIp(st);
+    } else if (core::IsSlot(n)) {
+        // A slot is always connected afresh.
+        CloseLink(st, n);
+    } else {
+        return -1;
+    }
+
+    const std::string& address = n == core::kTestLink ? s.ipBuf : s.slot[n].ipBufSens;
+    const int port = n == core::kTestLink ? s.portNum : s.slot[n].portNumSens;
+
+    st.ui().SetWaitCursor(true);
+    const int id = st.tcp.ConnectAsync(
+        port, address, [&st, n](int h, int event, int error) { return ClientTCPCB(st, n, h, event, error); },
+        kConnectTimeoutMs,
+        [&st, n, done = std::move(done)](int result, int handle) {
+            TakeConnectResult(st, n, result, handle);
+            done();
+        });
+    if (id < 0) {
+        TakeConnectResult(st, n, id, 0);
+        return -1;
+    }
+    return id;
+}
+
+void CancelTcpConnect(core::Station& st, int id) {
+    if (id >= 0) {
+        st.tcp.CancelConnect(id);
+        st.ui().SetWaitCursor(false);
+    }
+}
+
+void InitTCP_IP(core::Station& st) {
+    bool finished = false;
+    if (BeginTcpConnect(st, [&finished] { finished = true; }) >= 0) {
+        core::WaitUntil(std::numeric_limits<double>::infinity(), [&finished] { return finished; });
     }
 }
 
@@ -124,8 +153,8 @@ int ClientTCPCB(core::Station& st, int linkIndex, int handle, int event, int /*e
             st.ui().ShowSlotStatus(linkIndex, "Sensor is Disconnected.");
             s.slot[linkIndex].enableSensor = 0;
             link.tcpcon = 0;
-            if (st.journal) {
-                st.journal->SlotEvent(st, linkIndex, "disconnected, leaves the run");
+            if (st.slotEvent) {
+                st.slotEvent(linkIndex, "disconnected, leaves the run");
             }
         }
     }

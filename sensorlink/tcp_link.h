@@ -2,6 +2,7 @@
 // data-ready and disconnect handlers that assemble 36-byte replies, and closing all conversations.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "core/station.h"
@@ -17,8 +18,18 @@ inline constexpr int kStopWriteTimeoutMs = 2000;
 // The connection test and a run read a port text alike through this.
 [[nodiscard]] int32_t PortNumberFromText(std::string_view text);
 
-// Connects the link that aktSensor names. The outcome is left in the link's open flag, `ret`,
-// `szStatus` and, for a slot, its enable flag.
+// Starts connecting the link that aktSensor names and returns at once; `done()` follows from the
+// event loop when the connect succeeded or failed within kConnectTimeoutMs. The outcome is left in
+// the link's open flag, `ret`, `szStatus` (the reason in st.tcp.LastConnectError()) and, for a
+// slot, its enable flag. Returns the connect's id for CancelTcpConnect, or -1 when the outcome is
+// known at once (an address or port the library refuses, a link index outside 0..8): `done` is
+// then not called.
+int BeginTcpConnect(core::Station& st, std::function<void()> done);
+// Gives up a connect under way; its `done` is not called.
+void CancelTcpConnect(core::Station& st, int id);
+
+// The same, waiting for the outcome in a local event loop: for the connection test panel, the
+// tools and the tests, never inside a run.
 void InitTCP_IP(core::Station& st);
 
 // The event handler of link `linkIndex` (0 test link, 1..8 slots): data ready and disconnect.

@@ -32,6 +32,12 @@ StationWindow::StationWindow(core::Station& st, recording::RunControl& run, cons
         m_slots[n] = std::make_unique<SlotDisplay>(st, n, n <= 4 ? page1 : page2, main);
         connect(m_slots[n].get(), &SlotDisplay::resetClicked, this, [this](int slot) { m_run.Reset(slot); });
     }
+    connect(&m_run, &recording::RunControl::ended, this, [this] {
+        ShowRunStatus(m_run.Status());
+        if (m_ending) {
+            QCoreApplication::quit();
+        }
+    });
     SensorConfigPanel::Displays displays{};
     for (int n = 1; n <= core::kSlotCount; ++n) {
         displays[n] = m_slots[n].get();
@@ -225,11 +231,8 @@ void StationWindow::RunMenu(int item) {
             if (m_run.Active() || m_ending) {
                 return;
             }
+            // Returns once the run is under way; RunEnded follows when it is over.
             m_run.Start();
-            ShowRunStatus(m_run.Status());
-            if (m_ending) {
-                QCoreApplication::quit();
-            }
             break;
         case kItemPause:
             m_run.Pause();
@@ -272,7 +275,7 @@ void StationWindow::closeEvent(QCloseEvent* event) {
     }
     m_ending = true;
     const bool running = m_run.Active();
-    // The run leaves its loops at the next check; the event loop ends once Start has returned.
+    // The run ends at its next step; the event loop ends once it has (RunEnded).
     m_run.Quit();
     sensorlink::DisconnectTcpIp(m_st);
     emit ending();

@@ -456,7 +456,10 @@ TEST_F(GuiPrintRunTest, DuringAPauseTheReportShowsThatRunAndPage2StartsOnPage1Wh
         Menu(ui::kMenuRun, ui::kItemStop);
     });
     poll.start();
-    QTimer::singleShot(60000, [&] { Menu(ui::kMenuRun, ui::kItemStop); });
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [&] { Menu(ui::kMenuRun, ui::kItemStop); });
+    safety.start(60000);
     Menu(ui::kMenuRun, ui::kItemStart);
     ASSERT_TRUE(printed);
     EXPECT_TRUE(dimmedWhileRecording);

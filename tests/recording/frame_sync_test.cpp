@@ -12,6 +12,7 @@
 #include "core/event_wait.h"
 #include "core/station.h"
 #include "recording/run_control.h"
+#include "tests/support/run_to_end.h"
 #include "tests/support/scripted_view.h"
 #include "tests/support/sim_process.h"
 
@@ -101,8 +102,8 @@ struct Recording {
 
     recording::StartOutcome Run() {
         config::ApplyToDisplays(st);
-        QTimer::singleShot(30000, [this] { run.Stop(); });  // a safety net only
-        return run.Start();
+        QTimer::singleShot(30000, &run, [this] { run.Stop(); });  // a safety net only
+        return vantorel::testing::RunToEnd(run);
     }
 };
 

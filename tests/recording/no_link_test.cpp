@@ -2,6 +2,7 @@
 // contacts nothing and fails, whatever an earlier check of another slot left behind.
 #include <gtest/gtest.h>
 
+#include "core/event_wait.h"
 #include "core/station.h"
 #include "recording/polling.h"
 #include "tests/support/scripted_view.h"
@@ -30,7 +31,11 @@ TEST(NoLink, AProtocolThatSelectsNoLinkFailsItsCheck) {
         s.slot[3].displayName = "Odd";
         view.confirmAnswers = {true};
 
-        EXPECT_EQ(recording::EstablishConnectionToSensors(st), 1);
+        recording::ConnectionSetUp setUp(st);
+        int result = -1;
+        setUp.Start([&result](int r) { result = r; });
+        core::WaitUntil(core::Timer() + 30.0, [&result] { return result >= 0; });
+        EXPECT_EQ(result, 1);
         EXPECT_EQ(view.lastStatus[1].rfind("FIRST SENSOR", 0), 0u) << view.lastStatus[1];
         EXPECT_EQ(view.lastStatus[3], "CONNECTION FAILURE: communication protocol " +
                                           std::to_string(protocol) + " is neither 0 (RS-232) nor 1 (TCP/IP)");

@@ -25,6 +25,7 @@
 #include "core/station.h"
 #include "recording/run_control.h"
 #include "sensorlink/tcp_link.h"
+#include "tests/support/run_to_end.h"
 #include "tests/support/scripted_view.h"
 #include "tests/support/sim_process.h"
 
@@ -185,7 +186,7 @@ class RunTest : public ::testing::Test {
 
     recording::StartOutcome Run() {
         config::ApplyToDisplays(st);
-        return run.Start();
+        return vantorel::testing::RunToEnd(run);
     }
 
     QByteArray File(const std::string& name) {
@@ -354,7 +355,7 @@ TEST_F(RunTest, DisconnectDuringTriggeredRecordingRemovesOnlyThatSlot) {
         }
     });
     watch.start(20);
-    QTimer::singleShot(15000, [&] { run.Stop(); });
+    QTimer::singleShot(15000, &run, [&] { run.Stop(); });
 
     EXPECT_EQ(Run(), recording::StartOutcome::Ran);
 
@@ -414,7 +415,7 @@ TEST_F(RunTest, SerialPortThatGoesAwayLeavesTheRunAndTheOtherSlotRecordsOn) {
             }
         });
         watch.start(20);
-        QTimer::singleShot(20000, [&] { run.Stop(); });
+        QTimer::singleShot(20000, &run, [&] { run.Stop(); });
 
         EXPECT_EQ(Run(), recording::StartOutcome::Ran);
         QObject::disconnect(countWakes);
@@ -686,7 +687,7 @@ TEST_F(RunTest, PauseContinueAndResetInIntervalRecording) {
                             std::all_of(afterReset.chart->begin(), afterReset.chart->end(),
                                         [](double v) { return v == 0.0; });
             });
-            QTimer::singleShot(kPauseMs, [&] {
+            QTimer::singleShot(kPauseMs, &run, [&] {
                 cyclesAtContinue = st.s().anzRecValues;
                 shownAtContinue = view.sequence[1].size();
                 run.Continue();
@@ -990,7 +991,7 @@ TEST_F(ReconnectTest, WithoutTheOptionTheSlotLeavesTheRun) {
     TcpSlot(2, sim.tcpPort(1), "Steady");
     st.config.record.mode = 2;
     st.options.runLog = true;
-    QTimer::singleShot(4000, [&] { run.Stop(); });
+    QTimer::singleShot(4000, &run, [&] { run.Stop(); });
 
     ASSERT_EQ(Run(), recording::StartOutcome::Ran);
 
@@ -1017,7 +1018,7 @@ TEST_F(ReconnectTest, PauseDoublesWhileTheSensorStaysAway) {
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (rview.liveCount[1] > 3 && sim) {
             sim.reset();  // the sensor is gone: nothing listens on its port any more
-            QTimer::singleShot(9000, [&] { run.Stop(); });
+            QTimer::singleShot(9000, &run, [&] { run.Stop(); });
         }
     });
     watch.start(20);
@@ -1211,7 +1212,7 @@ TEST_F(RunTest, StopBeforeTheRepliesCameLeavesTheSensorsAsTheyWere) {
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (run.Status().state == core::RunState::Running) {
             watch.stop();
-            QTimer::singleShot(300, [&] { run.Stop(); });
+            QTimer::singleShot(300, &run, [&] { run.Stop(); });
         }
     });
     watch.start(10);

@@ -6,6 +6,7 @@
 #include "config/display_copy.h"
 #include "core/station.h"
 #include "recording/run_control.h"
+#include "tests/support/run_to_end.h"
 #include "tests/support/scripted_view.h"
 #include "tests/support/sim_process.h"
 
@@ -42,7 +43,7 @@ TEST(StartMessages, ARefusedOutputNameShowsOnlyItsOwnMessage) {
         config::ApplyToDisplays(st);
         recording::RunControl run(st);
 
-        EXPECT_EQ(run.Start(), recording::StartOutcome::Failed);
+        EXPECT_EQ(vantorel::testing::RunToEnd(run), recording::StartOutcome::Failed);
         ASSERT_EQ(view.fileRequests.size(), 1u);
         ASSERT_EQ(view.messages.size(), 1u);
         EXPECT_EQ(view.messages[0].title, "ATTENTION!");

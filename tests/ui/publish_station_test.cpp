@@ -50,7 +50,7 @@ TEST_F(GuiPublishTest, PublishFileTurnsPublishingOnAndTheStatusLineShowsIt) {
     c.record.values = 2;
     W().ShowConfiguration();
     ModalAnswerer answers;
-    W().OnMenu(ui::kMenuRun, ui::kItemStart);  // returns when both cycles are done
+    Menu(ui::kMenuRun, ui::kItemStart);  // returns when both cycles are done
 
     ASSERT_TRUE(sub.WaitFor(
         [](const std::vector<ReceivedMessage>& m) {

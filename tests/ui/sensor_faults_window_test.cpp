@@ -152,7 +152,8 @@ TEST_P(SensorFaultsWindowTest, WindowsStayResponsiveAndRecordTheOtherSlotInFull)
         }
     });
     tick.start(20);
-    start->trigger();  // returns after Stop
+    start->trigger();  // returns once the run is under way
+    WaitForRunEnd();
     const double returnedAt = core::Timer();
     longestGap = std::max(longestGap, returnedAt - last);
     tick.stop();

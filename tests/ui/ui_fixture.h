@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "core/event_wait.h"
+#include "recording/run_control.h"
+#include "ui/menu_bar.h"
 #include "ui/station_app.h"
 #include "ui/toolkit.h"
 
@@ -151,7 +153,17 @@ class StationFixture : public ::testing::Test {
     [[nodiscard]] ui::StationWindow& W() { return m_app->Window(); }
     [[nodiscard]] core::Station& St() { return m_app->Station(); }
     [[nodiscard]] ui::StationApp& App() { return *m_app; }
-    void Menu(int menu, int item) { W().OnMenu(menu, item); }
+    // Chooses a menu item. Start returns as soon as the run is under way; the tests that choose it
+    // look at what the run did, so this waits (processing events) until the run has ended.
+    void Menu(int menu, int item) {
+        W().OnMenu(menu, item);
+        if (menu == ui::kMenuRun && item == ui::kItemStart) {
+            WaitForRunEnd();
+        }
+    }
+    void WaitForRunEnd() {
+        core::WaitUntil(core::Timer() + 600.0, [this] { return !m_app || !App().Runs().Active(); });
+    }
 
     QTemporaryDir m_dir;
     std::unique_ptr<ui::StationApp> m_app;
