@@ -172,4 +172,21 @@ std::string WritePasswordFile(const std::string& path, std::string_view bytes) {
     return {};
 }
 
+int PasswordByte(char32_t character) {
+    if (character <= 0xFF) {
+        return static_cast<int>(character);
+    }
+    // Code page 1252 from 0x80 on; 0 where it has no character (0x81, 0x8D, 0x8F, 0x90, 0x9D).
+    static constexpr char16_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                           0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    for (int i = 0; i < 32; ++i) {
+        if (kHigh[i] != 0 && kHigh[i] == character) {
+            return 0x80 + i;
+        }
+    }
+    return -1;
+}
+
 }  // namespace vantorel::access

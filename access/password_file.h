@@ -62,6 +62,12 @@ struct PasswordFileContent {
 // character on another system.
 [[nodiscard]] bool IsStorablePassword(std::string_view password);
 
+// The byte a typed character stands for in a password file: a Latin-1 character as itself, and a
+// character that the Western Windows code page (1252) keeps in 0x80-0x9F (the euro sign, dashes,
+// typographic quotes, ...) as that byte, so a password carried over from a station that wrote it
+// in that code page matches when it is typed. -1 for any other character.
+[[nodiscard]] int PasswordByte(char32_t character);
+
 // Replaces the file at `path` with `bytes`: written to a temporary file beside it, synced, then
 // renamed over it, so the file is at every moment the former one or the complete new one.
 // Returns an empty text on success, else the reason the save failed (the former file is intact

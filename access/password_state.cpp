@@ -1,5 +1,7 @@
 #include "access/password_state.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,15 +12,37 @@ LoadResult LoadPasswordState(PasswordState& state) {
     state.passWord = kDefaultPassword;
     state.passWordEnable = kStateOff;
     state.passWordKnown = true;
+    state.unreadable.clear();
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(state.passWordFileName, ec)) {
+    const std::filesystem::path path(state.passWordFileName);
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
         return LoadResult::NoFile;
     }
-    std::ifstream in(state.passWordFileName, std::ios::binary);
+    // A file that is there but cannot be read never opens the lock: it may hold a password, and
+    // only removing it (which the operator can see and undo) goes back to the default.
+    const auto unreadable = [&state](const std::string& reason) {
+        state.passWordEnable = kStateOn;
+        state.passWordKnown = false;
+        state.passWord.clear();
+        state.unreadable = reason;
+        return LoadResult::Damaged;
+    };
+    const bool regular = std::filesystem::is_regular_file(path, ec);
+    if (ec) {
+        return unreadable(ec.message());
+    }
+    if (!regular) {
+        return unreadable(std::filesystem::is_directory(path, ec) ? "it is a directory" : "it is not a file");
+    }
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
-        return LoadResult::NoFile;
+        return unreadable(errno != 0 ? std::strerror(errno) : "it cannot be opened");
     }
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) {
+        return unreadable(errno != 0 ? std::strerror(errno) : "read error");
+    }
     const PasswordFileContent content = ReadPasswordText(bytes);
     if (content.damaged) {
         // Never open the lock on a damaged file: protection on, and the password only when the
@@ -61,7 +85,9 @@ SaveResult SavePwChange(PasswordState& state, const PasswordChange& change, uint
 }
 
 std::string DamagedFileText(const PasswordState& state) {
-    return "The password file\n" + state.passWordFileName + "\nis damaged. File and Configure stay locked" +
+    const std::string what =
+        state.unreadable.empty() ? std::string("is damaged") : "cannot be read (" + state.unreadable + ")";
+    return "The password file\n" + state.passWordFileName + "\n" + what + ". File and Configure stay locked" +
            (state.passWordKnown ? std::string(".") : std::string(" and no password unlocks them.")) +
            "\n\nTo reset the password, remove this file and start the station again: it then starts "
            "without protection and with the default password.";

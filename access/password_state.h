@@ -23,12 +23,16 @@ struct PasswordState {
     // False when a damaged file lost its password line: then no password unlocks, and only the
     // file's removal resets the lock.
     bool passWordKnown = true;
+    // Why a password file that is there could not be read (empty when it was read or is absent).
+    std::string unreadable;
 };
 
 enum class LoadResult {
-    NoFile,   // missing or unreadable: the default password, protection off
-    Loaded,   // password and state from the file
-    Damaged,  // the file is cut short or overwritten: protection on
+    NoFile,  // no file of that name: the default password, protection off
+    Loaded,  // password and state from the file
+    // The file is cut short or overwritten, or is there but cannot be read (a directory in its
+    // place, no permission): protection on.
+    Damaged,
 };
 
 // Loads password and state from `state.passWordFileName`.

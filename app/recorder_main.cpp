@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/recorder_view.h"
+#include "app/stderr_queue.h"
 #include "config/after_load.h"
 #include "config/config_file.h"
 #include "config/display_copy.h"
@@ -87,6 +88,7 @@ int Usage(const char* problem) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    app::StderrQueue stderrQueue;  // no message waits for stderr; at exit it gets at most 2 s
     app::RecorderAnswers answers;
     bool quiet = false;
     std::string configPath;
@@ -242,7 +244,7 @@ int main(int argc, char** argv) {
     }
     recording::RunControl run(st);
 
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, g_signalPipe) != 0) {
         std::perror("vantorel-recorder: socketpair");
         return kExitFailed;
     }

@@ -1,6 +1,8 @@
 #include "app/recorder_view.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QFileInfo>
 #include <algorithm>
@@ -39,6 +41,25 @@ RecorderView::RecorderView(core::Station& st, RecorderAnswers answers, std::FILE
     : m_st(st), m_answers(std::move(answers)), m_out(out), m_err(err), m_outFd(fileno(out)), m_quiet(quiet) {
     // Reply lines bypass the stream's buffer; whatever else was put into it goes first.
     std::fflush(m_out);
+    // A pipe gets a non-blocking description of its own: between the check for room and the write,
+    // another writer (stderr on the same pipe after 2>&1) may take the last of it, and then a
+    // blocking write would wait for the reader. The description the process was given is shared
+    // with others, so its mode stays as it is.
+    struct stat info {};
+    if (m_outFd >= 0 && ::fstat(m_outFd, &info) == 0 && S_ISFIFO(info.st_mode)) {
+        const std::string self = "/proc/self/fd/" + std::to_string(m_outFd);
+        const int own = ::open(self.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (own >= 0) {
+            m_outFd = own;
+            m_ownOutFd = true;
+        }
+    }
+}
+
+RecorderView::~RecorderView() {
+    if (m_ownOutFd) {
+        ::close(m_outFd);
+    }
 }
 
 void RecorderView::ShowSlotStatus(int slot, const std::string& text) {

@@ -25,6 +25,9 @@ class RecorderView : public core::StationView {
     // the line at once: recording never waits for whoever reads them. quiet leaves them out.
     RecorderView(core::Station& st, RecorderAnswers answers, std::FILE* out, std::FILE* err,
                  bool quiet = false);
+    ~RecorderView() override;
+    RecorderView(const RecorderView&) = delete;
+    RecorderView& operator=(const RecorderView&) = delete;
 
     void ShowSlotStatus(int slot, const std::string& text) override;
     void ShowNoData(int slot, bool visible) override;
@@ -54,6 +57,7 @@ class RecorderView : public core::StationView {
     std::FILE* m_out;
     std::FILE* m_err;
     int m_outFd;
+    bool m_ownOutFd = false;  // m_outFd is a description of stdout's pipe of our own
     bool m_quiet;
     unsigned long long m_dropped = 0;
     int m_nextParam = 6;

@@ -1,5 +1,9 @@
 #include "publish/publish_settings.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +24,40 @@ constexpr const char* kTopicPrefix = "Topic Prefix";
 constexpr const char* kStationName = "Station Name";
 constexpr const char* kQos = "QoS";
 constexpr const char* kQueueLimit = "Queue Limit";
+
+// Writes `store` to `path` (atomically, through a temporary file). A file it replaces keeps that
+// file's mode. A new file that holds a broker password (`secret`) is created readable by its owner
+// only: the temporary file is created under an owner-only mask, so the password is never in a file
+// that others could open, not even for a moment. (The mask is the process's; nothing else in the
+// station creates files on another thread meanwhile.)
+int WriteSettingsFile(const ini::IniStore& store, const std::string& path, bool secret) {
+#ifndef _WIN32
+    std::error_code ec;
+    if (secret && !std::filesystem::exists(path, ec)) {
+        const mode_t previous = ::umask(077);
+        const int written = store.WriteToFile(path);
+        ::umask(previous);
+        return written;
+    }
+#else
+    (void)secret;
+#endif
+    return store.WriteToFile(path);
+}
+
+bool HoldsPassword(const ini::IniStore& store) {
+    for (const ini::IniSection& section : store.sections()) {
+        if (!ini::StrICmpWithoutSurrWhiteSpace(section.name, kPublishSection)) {
+            continue;
+        }
+        for (const ini::IniItem& item : section.items) {
+            if (ini::StrICmpWithoutSurrWhiteSpace(item.tag, kPassword) && !item.value.empty()) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
 
 void Note(std::string* problems, const std::string& text) {
     if (problems) {
@@ -157,12 +195,30 @@ std::string FoldPublishSettings(const std::string& stationDir, std::string* prob
             stationStore.PutRawString(kPublishSection, item.tag, item.value, item.quoted);
         }
     }
-    if (const int written = stationStore.WriteToFile(station); written != ini::kSuccess) {
+    // The settings keep the privacy they had: a new Station.cfg takes Publish.cfg's mode, and an
+    // existing one is made no more readable by others than Publish.cfg was before the password
+    // moves in. The owner keeps reading and writing it (the station saves its options there).
+    using std::filesystem::perms;
+    const perms oldMode = std::filesystem::status(old, ec).permissions() & perms::all;
+    const bool oldModeKnown = !ec;
+    if (stationExists && oldModeKnown) {
+        const perms stationMode = std::filesystem::status(station, ec).permissions() & perms::all;
+        const perms narrowed = stationMode & (oldMode | perms::owner_all);
+        if (!ec && narrowed != stationMode) {
+            std::filesystem::permissions(station, narrowed, ec);
+        }
+    }
+    if (const int written =
+            WriteSettingsFile(stationStore, station, !stationExists && HoldsPassword(stationStore));
+        written != ini::kSuccess) {
         if (problem) {
             *problem = "the publishing settings of " + old + " cannot be moved into " + station + " (code " +
                        std::to_string(written) + "); they are read from " + kPublishFile;
         }
         return old;
+    }
+    if (!stationExists && oldModeKnown) {
+        std::filesystem::permissions(station, oldMode | perms::owner_read | perms::owner_write, ec);
     }
     std::filesystem::rename(old, old + ".folded", ec);
     return station;
@@ -181,7 +237,7 @@ int SavePublishSettings(const PublishSettings& s, const std::string& path) {
     store.PutString(section, kStationName, s.stationName);
     store.PutInt(section, kQos, s.qos);
     store.PutInt(section, kQueueLimit, static_cast<int32_t>(s.queueLimit));
-    return store.WriteToFile(path);
+    return WriteSettingsFile(store, path, !s.password.empty());
 }
 
 void ApplyCredentialsFromEnvironment(PublishSettings& settings) {

@@ -100,8 +100,36 @@ bool PutWhole(int fd, const char* data, std::size_t size) {
 #endif
 }
 
-bool Put(int fd, std::string_view text) {
-    return Put(fd, text.data(), text.size());
+// Writes all of `text`, going on after a partial write. Returns 0, or the system's reason the
+// rest could not be written: a full disk or a file-size limit stops a write part-way without one,
+// and the next write gives it.
+int PutAll(int fd, std::string_view text) {
+#ifdef _WIN32
+    errno = 0;
+    return Put(fd, text.data(), text.size()) ? 0 : (errno != 0 ? errno : ENOSPC);
+#else
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return n < 0 ? errno : EIO;
+        }
+    }
+    return 0;
+#endif
+}
+
+// The path as the operator should read it, with the system's reason.
+std::string FileFailure(const std::string& path, int error) {
+    // A relative directory (the default "D:" is one on Linux) is named as the full path it stands
+    // for, so the operator sees where the file was looked for.
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(std::filesystem::path(path), ec);
+    return (ec ? path : full.string()) + ": " + std::strerror(error);
 }
 
 [[nodiscard]] bool SavingOff(const core::SharedState& s) {
@@ -399,26 +427,33 @@ int WriteFileHeaders(core::Station& st, std::string* failure) {
         if (!Enabled(s, n)) {
             continue;
         }
-        const int fd = OpenTruncate(s.slot[n].recordFileNameSens);
+        const std::string& path = s.slot[n].recordFileNameSens;
+        const int fd = OpenTruncate(path);
         if (fd < 0) {
+            const int error = errno;
             if (failure != nullptr) {
-                const int error = errno;
-                // A relative directory (the default "D:" is one on Linux) is named as the full path it
-                // stands for, so the operator sees where the file was looked for.
-                std::error_code ec;
-                const std::filesystem::path full =
-                    std::filesystem::absolute(std::filesystem::path(s.slot[n].recordFileNameSens), ec);
-                *failure = (ec ? s.slot[n].recordFileNameSens : full.string()) + ": " + std::strerror(error);
+                *failure = FileFailure(path, error);
             }
             return 0;
         }
-        WriteHeader(st, fd, s.slot[n].sensorName);
+        const int error = WriteHeader(st, fd, s.slot[n].sensorName);
         CloseFile(fd);
+        if (error != 0) {
+            // A file without its whole header tells its reader nothing and would take the data
+            // lines after a cut-off line: it goes, and the Start fails as for a file that cannot
+            // be created.
+            std::error_code ec;
+            std::filesystem::remove(std::filesystem::path(path), ec);
+            if (failure != nullptr) {
+                *failure = FileFailure(path, error);
+            }
+            return 0;
+        }
     }
     return 1;
 }
 
-void WriteHeader(core::Station& st, int fileHandle, const std::string& sensorName) {
+int WriteHeader(core::Station& st, int fileHandle, const std::string& sensorName) {
     const core::SharedState& s = st.s();
     const config::ProductParameters& pp = st.config.product;
     // The header is built whole and written with one call, like a data line: a program killed at
@@ -442,8 +477,7 @@ void WriteHeader(core::Station& st, int fileHandle, const std::string& sensorNam
         }
     }
     header += "\r\n";
-    // Write errors are not reported here: a file that could be created takes its header.
-    Put(fileHandle, header);
+    return PutAll(fileHandle, header);
 }
 
 void WriteDataToFile(core::Station& st, int slot) {

@@ -32,12 +32,14 @@ inline constexpr char kSavingDisabled[] = "Data saving is disabled";
 [[nodiscard]] int InitOutputPath(core::Station& st, bool* explained = nullptr);
 
 // Creates every enabled slot's file, emptying an existing one, and writes its header. Returns 1
-// when all headers are written (or saving is off); 0 when a file could not be created, with the
-// file's path and the system's reason in *failure when it is given.
+// when all headers are written whole (or saving is off); 0 when a file could not be created or
+// could not take its whole header (a full disk), with the file's path and the system's reason in
+// *failure when it is given. A file whose header was cut is removed: no file is left without it.
 [[nodiscard]] int WriteFileHeaders(core::Station& st, std::string* failure = nullptr);
 
-// Writes the header into an open file (a file descriptor open for writing).
-void WriteHeader(core::Station& st, int fileHandle, const std::string& sensorName);
+// Writes the header into an open file (a file descriptor open for writing). Returns 0 when it is
+// written whole, else the system's reason (errno value).
+[[nodiscard]] int WriteHeader(core::Station& st, int fileHandle, const std::string& sensorName);
 
 // Appends the reply now held in the shared measurement record as one line to the file of `slot`.
 // A line that cannot be written is counted in the slot's lostLines and shown on its status.

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "access/password_file.h"
 #include "core/event_wait.h"
 #include "ui/menu_bar.h"
 #include "ui/password_box.h"
@@ -16,14 +17,16 @@ namespace vantorel::ui {
 
 namespace {
 
-// The password file holds bytes. A typed text is taken as Latin-1, so a password file written on
-// a station with a Western code page still matches; a character beyond Latin-1 becomes a control
-// byte, which no password the station stores holds.
+// The password file holds bytes. A typed character is taken as the byte it stands for in a
+// Western code page (Latin-1, and Windows-1252 for the euro sign, dashes and quotes), so a password
+// file written on a station with that code page still matches; any other character becomes a
+// control byte, which no password the station stores holds.
 std::string Bytes(const QString& text) {
     std::string bytes;
     bytes.reserve(text.size());
     for (const QChar c : text) {
-        bytes += c.unicode() <= 0xFF ? static_cast<char>(c.unicode()) : '\x01';
+        const int byte = access::PasswordByte(c.unicode());
+        bytes += byte >= 0 ? static_cast<char>(byte) : '\x01';
     }
     return bytes;
 }

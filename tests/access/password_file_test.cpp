@@ -1,5 +1,7 @@
 // The password file: its scrambling, the 101 lines a save writes, what any text reads back as
 // (LF and CR LF, long lines, files cut short), and saves that fail without losing the former file.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -152,41 +154,82 @@ TEST(PasswordFile, LoadingGivesTheDefaultsOrTheSafeReading) {
     QTemporaryDir dir;
     const std::string path = dir.filePath(access::kPasswordFileName).toStdString();
     const std::string pw = access::ScramblePassword("Mixed Case");
+    // What stands in the file's place besides a file with `text`: ways a password file can be
+    // there and unreadable, also for root.
+    enum Place { File, Directory, LinkToItself, LinkToNothing, NoPermission };
     const struct {
         const char* why;
-        std::string text;  // "" with directory: a directory in the file's place
-        bool directory;
+        std::string text;  // with File: "" = no file at all
+        Place place;
         access::LoadResult result;
         bool protection;
         bool known;
         std::string password;
+        const char* unreadable;  // the reason a file that is there could not be read
     } cases[] = {
-        {"no file", {}, false, access::LoadResult::NoFile, false, true, access::kDefaultPassword},
+        {"no file", {}, File, access::LoadResult::NoFile, false, true, access::kDefaultPassword, ""},
         {"a directory in its place",
          {},
+         Directory,
+         access::LoadResult::Damaged,
          true,
-         access::LoadResult::NoFile,
          false,
+         "",
+         "it is a directory"},
+        {"a link to itself",
+         {},
+         LinkToItself,
+         access::LoadResult::Damaged,
          true,
-         access::kDefaultPassword},
-        {"protection off", FileOf(101, {{37, pw}, {80, "eiv"}}), false, access::LoadResult::Loaded, false,
-         true, "Mixed Case"},
-        {"protection on", FileOf(101, {{37, pw}, {80, "eq"}}), false, access::LoadResult::Loaded, true, true,
-         "Mixed Case"},
-        {"cut off after the password line", FileOf(50, {{37, pw}}), false, access::LoadResult::Damaged, true,
-         true, "Mixed Case"},
-        {"cut off before the password line", FileOf(10, {}), false, access::LoadResult::Damaged, true, false,
-         ""},
-        {"OFF on a file without its password", FileOf(101, {{37, ""}, {80, "eiv"}}), false,
-         access::LoadResult::Damaged, true, false, ""},
+         false,
+         "",
+         "Too many levels of symbolic links"},
+        {"a link to nothing",
+         {},
+         LinkToNothing,
+         access::LoadResult::Damaged,
+         true,
+         false,
+         "",
+         "No such file or directory"},
+        {"no permission to read it", FileOf(101, {{37, pw}, {80, "eiv"}}), NoPermission,
+         access::LoadResult::Damaged, true, false, "", "Permission denied"},
+        {"protection off", FileOf(101, {{37, pw}, {80, "eiv"}}), File, access::LoadResult::Loaded, false,
+         true, "Mixed Case", ""},
+        {"protection on", FileOf(101, {{37, pw}, {80, "eq"}}), File, access::LoadResult::Loaded, true, true,
+         "Mixed Case", ""},
+        {"cut off after the password line", FileOf(50, {{37, pw}}), File, access::LoadResult::Damaged, true,
+         true, "Mixed Case", ""},
+        {"cut off before the password line", FileOf(10, {}), File, access::LoadResult::Damaged, true, false,
+         "", ""},
+        {"OFF on a file without its password", FileOf(101, {{37, ""}, {80, "eiv"}}), File,
+         access::LoadResult::Damaged, true, false, "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
+        if (c.place == NoPermission && ::geteuid() == 0) {
+            continue;  // root reads it anyway; the other places fail for root too
+        }
         std::filesystem::remove_all(path);
-        if (c.directory) {
-            std::filesystem::create_directory(path);
-        } else if (!c.text.empty()) {
-            WriteBytes(path, c.text);
+        switch (c.place) {
+            case File:
+            case NoPermission:
+                if (!c.text.empty()) {
+                    WriteBytes(path, c.text);
+                }
+                if (c.place == NoPermission) {
+                    std::filesystem::permissions(path, std::filesystem::perms::none);
+                }
+                break;
+            case Directory:
+                std::filesystem::create_directory(path);
+                break;
+            case LinkToItself:
+                std::filesystem::create_symlink(access::kPasswordFileName, path);
+                break;
+            case LinkToNothing:
+                std::filesystem::create_symlink("gone", path);
+                break;
         }
         access::PasswordState state;
         state.passWordFileName = path;
@@ -194,10 +237,22 @@ TEST(PasswordFile, LoadingGivesTheDefaultsOrTheSafeReading) {
         EXPECT_EQ(access::ProtectionOn(state), c.protection);
         EXPECT_EQ(state.passWordKnown, c.known);
         EXPECT_EQ(state.passWord, c.password);
+        EXPECT_EQ(state.unreadable, c.unreadable);
         EXPECT_EQ(access::PasswordMatches(state, c.password), c.known);
         // Letter case counts; and a lost password is matched by nothing, not even an empty text.
         EXPECT_FALSE(access::PasswordMatches(state, "mixed case"));
         EXPECT_FALSE(access::PasswordMatches(state, ""));
+        EXPECT_FALSE(access::PasswordMatches(state, access::kDefaultPassword) && c.protection);
+        if (c.result == access::LoadResult::Damaged) {
+            // The one message at start names the file, what is wrong with it and how to reset.
+            const std::string text = access::DamagedFileText(state);
+            EXPECT_NE(text.find(path), std::string::npos) << text;
+            EXPECT_NE(text.find(*c.unreadable != 0 ? std::string("cannot be read (") + c.unreadable + ")"
+                                                   : std::string("is damaged")),
+                      std::string::npos)
+                << text;
+            EXPECT_NE(text.find("remove this file and start the station again"), std::string::npos) << text;
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QSerialPort>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <chrono>
 #include <csignal>
 
 #include "config/config_file.h"
@@ -119,6 +120,71 @@ TEST_F(RecorderOutputTest, AStdoutNobodyReadsNeverHoldsTheRecordingUp) {
     // Every reply is in the file; stdout has what it could take, and the rest is counted.
     EXPECT_EQ(DataLines(), piped + m.captured(1).toInt());
     EXPECT_GT(piped, 0);
+}
+
+// `recorder 2>&1 | consumer` with a consumer that stalls: stdout and stderr share one pipe that
+// nobody reads, filled to its last byte while the run goes on. Status lines keep coming (a sensor
+// that closes its connection every 20 frames, with reconnect on); the recording goes on, and
+// SIGINT still ends the run at once with every file complete.
+TEST_F(RecorderOutputTest, AStderrNobodyReadsNeverHoldsTheRecordingOrItsEndUp) {
+    SimProcess sim({"--quiet", "--rate", "100", "--tcp", "0", "--tcp", "0", "--close-after", "20"});
+    ASSERT_TRUE(sim.ok());
+    cfg.sensor[2] = vantorel::testing::SimTcpSensor(sim.tcpPort(0), "Flow", 5.0, 0.5);
+    cfg.sensor[3] = vantorel::testing::SimTcpSensor(sim.tcpPort(1), "Drop", 5.0, 0.5);
+    const QString fifo = dir.path() + "/console.fifo";
+    ASSERT_EQ(::mkfifo(qPrintable(fifo), 0600), 0);
+    // The test's own end of the pipe: it keeps the pipe open and fills it, and never reads.
+    const int pipeEnd = ::open(qPrintable(fifo), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(pipeEnd, 0);
+    QProcess p;
+    p.setStandardOutputFile(fifo);
+    p.setStandardErrorFile(fifo);
+    Start(p, {"--reconnect", "--run-log", Save()});
+    ASSERT_TRUE(WaitForDataLines(20));
+
+    // Fill the pipe: large writes, then single bytes into the last page, until it takes no byte.
+    static char block[65536];
+    while (::write(pipeEnd, block, sizeof(block)) > 0) {
+    }
+    while (::write(pipeEnd, block, 1) == 1) {
+    }
+    ASSERT_EQ(errno, EAGAIN);
+    const auto logText = [&] {
+        QFile f(dir.path() + "/_run.log");
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    const int reconnectsBefore = static_cast<int>(logText().count("reconnected after"));
+    // The run goes on while its status lines find the pipe full.
+    const int linesWhenFull = DataLines();
+    const bool goesOn = WaitForDataLines(linesWhenFull + 300);
+    const int reconnectsWhileFull = static_cast<int>(logText().count("reconnected after")) - reconnectsBefore;
+    char byte = 0;
+    EXPECT_EQ(::write(pipeEnd, &byte, 1), -1) << "the pipe had room again";
+
+    const auto signalled = std::chrono::steady_clock::now();
+    ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+    const bool ended = p.waitForFinished(15000);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+    if (!ended) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    ::close(pipeEnd);
+    EXPECT_TRUE(goesOn) << "the recording stalled at " << DataLines() << " lines once the pipe was full";
+    EXPECT_GE(reconnectsWhileFull, 2) << "slot 3 gave no status lines while the pipe was full";
+    ASSERT_TRUE(ended) << "SIGINT did not end the recorder";
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    // Stop and summary are given at most 2 s of stderr that takes nothing.
+    EXPECT_LT(seconds, 8.0);
+    QFile data(DataFile());
+    ASSERT_TRUE(data.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(data.readAll().endsWith("\r\n"));
+    const QString log = logText();
+    EXPECT_TRUE(log.contains("\tStop\r\n")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Summary\tSlot 2 Flow")) << log.toStdString();
+    EXPECT_TRUE(log.endsWith("\r\n"));
 }
 
 TEST_F(RecorderOutputTest, QuietLeavesTheReplyLinesOut) {

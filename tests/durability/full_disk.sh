@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# A triggered recording onto a small file system (tmpfs of 256 KiB) that fills up during the run
-# and gets room again: the run goes on, every line is in the file whole or not at all, the lines
-# that could not be written are counted (file lines + lost lines = replies), the recorder says so
-# and exits with 3, and lines are written again once there is room.
+# A triggered recording onto a small file system (tmpfs of 256 KiB). Full at Start: the Start fails
+# and leaves no file. Filling up during the run and getting room again: the run goes on, every line
+# is in the file whole or not at all, the lines that could not be written are counted (file lines +
+# lost lines = replies), the recorder says so and exits with 3, and lines are written again once
+# there is room.
 #
 #   tests/durability/full_disk.sh BUILD_DIR        (as root; exits 77 = skipped otherwise)
 set -euo pipefail
@@ -45,6 +46,18 @@ printf '%s\r\n' '[Sensor 1]' 'Sensorname = "Disk"' 'Sensor Enable = 1' 'Sensor S
   "Output Directory = \"$disk\"" 'File Extension = "dat"' 'Filename Automatically = 1' \
   'Save DATA1 to file = 1' 'Save DATA6 to file = 1' '[Record Mode Configuration]' \
   'Select data recording mode = 2' >"$work/run.cfg"
+# A disk that is full at Start: the output file cannot take its header, so the Start fails as for a
+# file that cannot be created (exit status 1, the path and the reason) and leaves no file behind.
+head -c $((1024 * 1024)) /dev/zero >"$disk/filler" 2>/dev/null || true
+status=0
+# (A Start that wrongly succeeded would record until stopped: the time limit ends it.)
+timeout -s TERM 20 "$bin/vantorel-recorder" "$work/run.cfg" >"$work/out" 2>"$work/err" || status=$?
+[ "$status" = 1 ] || fail "a Start on a full disk gave exit status $status, not 1"
+grep -q "Can not create Output File. | $disk/_Disk.dat: No space left on device" "$work/err" ||
+  fail "a Start on a full disk did not say which file and why"
+[ ! -e "$disk/_Disk.dat" ] || fail "a Start on a full disk left $(stat -c %s "$disk/_Disk.dat") bytes of a file"
+rm -f "$disk/filler"
+
 # Most of the disk taken by a filler file, so the output fills the rest within a second or two.
 head -c $((200 * 1024)) /dev/zero >"$disk/filler" 2>/dev/null || true
 

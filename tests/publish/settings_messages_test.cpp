@@ -1,12 +1,16 @@
 // Publishing settings (broker URL, "Publish.cfg", defaults) and the message texts, checked with an
 // independent JSON parser.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <filesystem>
 
+#include "config/station_options.h"
 #include "publish/messages.h"
 #include "publish/publish_settings.h"
 
@@ -250,4 +254,84 @@ TEST(PublishFile, AnOldPublishFileIsFoldedIntoTheStationFileOnce) {
     ASSERT_EQ(SavePublishSettings(other, old), 0);
     EXPECT_EQ(FoldPublishSettings(stationDir, &problem), station);
     EXPECT_EQ(LoadPublishSettings(station, &problem).url, s.url);
+}
+
+// Station.cfg can hold the broker's password: a file the station creates with one is readable by
+// its owner only, a fold keeps the privacy Publish.cfg had, and a replaced file keeps its mode (the
+// station options saved into it too). Real files, under the usual umask.
+TEST(PublishFile, APasswordIsNeverInAFileOthersCanRead) {
+    using std::filesystem::perms;
+    const mode_t savedMask = ::umask(022);
+    const auto modeOf = [](const std::string& path) {
+        return std::filesystem::status(path).permissions() & perms::all;
+    };
+    PublishSettings secret;
+    secret.url = "mqtt://broker:1883";
+    secret.password = "s3cret";
+    PublishSettings open = secret;
+    open.password.clear();
+    const perms ownerOnly = perms::owner_read | perms::owner_write;
+    const perms usual = ownerOnly | perms::group_read | perms::others_read;  // 0644
+    const perms group = ownerOnly | perms::group_read;                       // 0640
+
+    {
+        SCOPED_TRACE("a new Station.cfg");
+        QTemporaryDir dir;
+        const std::string station = dir.filePath(kStationFile).toStdString();
+        ASSERT_EQ(SavePublishSettings(secret, station), 0);
+        EXPECT_EQ(modeOf(station), ownerOnly);
+        std::filesystem::remove(station);
+        ASSERT_EQ(SavePublishSettings(open, station), 0);
+        EXPECT_EQ(modeOf(station), usual) << "a file without a password follows the umask";
+    }
+    const struct {
+        const char* why;
+        perms publishMode;
+        bool stationExists;
+        perms stationMode;
+        perms folded;
+    } folds[] = {
+        {"a 0600 Publish.cfg, no Station.cfg", ownerOnly, false, {}, ownerOnly},
+        {"a 0640 Publish.cfg, no Station.cfg", group, false, {}, group},
+        {"a 0600 Publish.cfg into a 0644 Station.cfg", ownerOnly, true, usual, ownerOnly},
+        {"a 0644 Publish.cfg into a 0640 Station.cfg", usual, true, group, group},
+    };
+    for (const auto& c : folds) {
+        SCOPED_TRACE(c.why);
+        QTemporaryDir dir;
+        const std::string old = dir.filePath(kPublishFile).toStdString();
+        const std::string station = dir.filePath(kStationFile).toStdString();
+        ASSERT_EQ(SavePublishSettings(secret, old), 0);
+        std::filesystem::permissions(old, c.publishMode);
+        if (c.stationExists) {
+            QFile options(QString::fromStdString(station));
+            ASSERT_TRUE(options.open(QIODevice::WriteOnly));
+            options.write("[Run Log]\r\nEnabled = 1\r\n");
+            options.close();
+            std::filesystem::permissions(station, c.stationMode);
+        }
+        std::string problem;
+        ASSERT_EQ(FoldPublishSettings(dir.path().toStdString(), &problem), station) << problem;
+        EXPECT_EQ(LoadPublishSettings(station, &problem).password, "s3cret");
+        EXPECT_EQ(modeOf(station), c.folded);
+    }
+    {
+        SCOPED_TRACE("a replaced file keeps its mode");
+        QTemporaryDir dir;
+        const std::string station = dir.filePath(kStationFile).toStdString();
+        for (const perms mode : {group, usual}) {
+            ASSERT_EQ(SavePublishSettings(open, station), 0);
+            std::filesystem::permissions(station, mode);
+            ASSERT_EQ(SavePublishSettings(secret, station), 0);
+            EXPECT_EQ(modeOf(station), mode);
+        }
+        std::filesystem::permissions(station, ownerOnly);
+        vantorel::config::StationOptions options;
+        options.runLog = true;
+        ASSERT_EQ(vantorel::config::SaveStationOptions(station, options), 0);
+        EXPECT_EQ(modeOf(station), ownerOnly);
+        std::string problem;
+        EXPECT_EQ(LoadPublishSettings(station, &problem).password, "s3cret");
+    }
+    ::umask(savedMask);
 }

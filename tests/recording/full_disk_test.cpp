@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -67,6 +70,50 @@ TEST_F(FullDisk, ALineThatDoesNotFitIsCutBackAndTheNextOneThatFitsIsWhole) {
         EXPECT_EQ(line.substr(20), oneLine.substr(20)) << "line " << i;  // after the date and time
     }
     EXPECT_EQ(s().slot[1].lostLines, 2u);
+}
+
+// A disk without room for the whole header at Start: the Start fails as for a file that cannot be
+// created, with the path and the reason, and no file is left without its header (nor a former
+// file, which the operator agreed to replace, left emptied or cut).
+TEST_F(FullDisk, AHeaderThatDoesNotFitFailsTheStartAndLeavesNoFile) {
+    ASSERT_EQ(recording::CheckOutputNames(st), 1);
+    ASSERT_EQ(recording::InitOutputPath(st), 1);
+    ASSERT_EQ(recording::WriteFileHeaders(st), 1);
+    const std::string header = vantorel::testing::ReadBytes(File());
+    ASSERT_GT(header.size(), 20u);
+
+    const struct {
+        const char* what;
+        rlim_t room;
+        bool existed;
+    } cases[] = {
+        {"no room at all", 0, false},
+        {"room for part of the header", 20, false},
+        {"room for all but its line end", header.size() - 1, false},
+        {"a former file replaced, room for part of the header", 20, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(File());
+        if (c.existed) {
+            vantorel::testing::WriteBytes(File(), "a former run's lines\r\n");
+        }
+        std::string failure;
+        int result = 0;
+        {
+            vantorel::testing::FileSizeLimit full(c.room);
+            result = recording::WriteFileHeaders(st, &failure);
+        }
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(failure, File() + ": " + std::strerror(EFBIG));
+        EXPECT_FALSE(std::filesystem::exists(File()))
+            << "left behind: " << vantorel::testing::ReadBytes(File());
+    }
+
+    // With room again the Start takes the whole header.
+    std::string failure;
+    EXPECT_EQ(recording::WriteFileHeaders(st, &failure), 1) << failure;
+    EXPECT_EQ(vantorel::testing::ReadBytes(File()), header);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QMetaProperty>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <filesystem>
 
 #include "access/password_file.h"
 #include "tests/config/file_helpers.h"
@@ -365,20 +366,28 @@ TEST_F(GuiPasswordTest, TheChangePanelRefusesWhatIsNotRight) {
 TEST_F(GuiPasswordTest, ADamagedFileKeepsTheLockAndSaysSoOnce) {
     const struct {
         const char* why;
-        int lines;            // the file is cut off after these lines
+        int lines;            // the file is cut off after these lines; 0: a directory in its place
         const char* unlocks;  // the password that unlocks, or nullptr
+        const char* says;     // what the message says is wrong with the file
     } cases[] = {
-        {"cut off after the password line", 60, "Day Shift"},
-        {"cut off before the password line", 20, nullptr},
+        {"cut off after the password line", 60, "Day Shift", "is damaged"},
+        {"cut off before the password line", 20, nullptr, "is damaged"},
+        // There but unreadable, for root too: it may hold a password, so the lock stays shut.
+        {"a directory in its place", 0, nullptr, "cannot be read (it is a directory)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        const std::string whole = access::PasswordFileText("Day Shift", "OFF", 3);
-        std::size_t end = 0;
-        for (int n = 0; n < c.lines; ++n) {
-            end = whole.find("\r\n", end) + 2;
+        std::filesystem::remove_all(FilePath());
+        if (c.lines == 0) {
+            std::filesystem::create_directory(FilePath());
+        } else {
+            const std::string whole = access::PasswordFileText("Day Shift", "OFF", 3);
+            std::size_t end = 0;
+            for (int n = 0; n < c.lines; ++n) {
+                end = whole.find("\r\n", end) + 2;
+            }
+            WriteBytes(FilePath(), whole.substr(0, end));
         }
-        WriteBytes(FilePath(), whole.substr(0, end));
         ModalAnswerer answers;
         Load();
         // Locked at once, and told once the event loop runs.
@@ -388,7 +397,7 @@ TEST_F(GuiPasswordTest, ADamagedFileKeepsTheLockAndSaysSoOnce) {
         ASSERT_EQ(answers.seen.size(), 1u);
         EXPECT_EQ(answers.seen[0].title, "ATTENTION!");
         EXPECT_NE(answers.seen[0].text.find(FilePath()), std::string::npos);
-        EXPECT_NE(answers.seen[0].text.find("damaged"), std::string::npos);
+        EXPECT_NE(answers.seen[0].text.find(c.says), std::string::npos) << answers.seen[0].text;
         EXPECT_NE(answers.seen[0].text.find("remove this file"), std::string::npos);
         answers.seen.clear();
 
@@ -406,6 +415,42 @@ TEST_F(GuiPasswordTest, ADamagedFileKeepsTheLockAndSaysSoOnce) {
         }
         m_app.reset();
     }
+    std::filesystem::remove_all(FilePath());
+}
+
+// A password carried over from a station that wrote it in the Western Windows code page holds the
+// bytes 0x80, 0x96 and 0x92 for the euro sign, the dash and the typographic apostrophe: typed on
+// the keyboard, those characters match it, and their ASCII look-alikes do not.
+TEST_F(GuiPasswordTest, ACarriedOverPasswordWithWindowsCharactersMatchesWhatIsTyped) {
+    WriteFile(std::string("Ab\x80\x96\x92"
+                          "9"),
+              "ON");
+    ModalAnswerer answers;
+    Load();
+    EXPECT_EQ(MenuState(), std::make_pair(true, false));
+    EXPECT_TRUE(answers.seen.empty());
+
+    Menu(kMenuPassword, kItemUnlock);
+    ASSERT_TRUE(HasFocus(Entry().password));
+    Type(QStringLiteral("Ab\u20ac-'9"));
+    Return();
+    ASSERT_EQ(answers.seen.size(), 1u);
+    EXPECT_EQ(answers.seen[0].text, access::kWrongPassword);
+    answers.seen.clear();
+    ui::RemovePopup(1);
+    EXPECT_EQ(MenuState(), std::make_pair(true, false));
+
+    Menu(kMenuPassword, kItemUnlock);
+    ASSERT_TRUE(HasFocus(Entry().password));
+    Type(QStringLiteral("Ab\u20ac\u2013\u20199"));
+    Return();
+    EXPECT_TRUE(answers.seen.empty());
+    EXPECT_EQ(MenuState(), std::make_pair(false, false));
+
+    // The change panel takes it as the current password too.
+    ConfirmCurrent(QStringLiteral("Ab\u20ac\u2013\u20199"));
+    EXPECT_TRUE(answers.seen.empty());
+    EXPECT_FALSE(ChangeControlsDimmed(Change()));
 }
 
 TEST_F(GuiPasswordTest, AFailedSaveSaysSoAndKeepsTheFormerPassword) {
