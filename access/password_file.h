@@ -15,7 +15,6 @@
 
 namespace vantorel::access {
 
-inline constexpr const char* kPasswordFileName = "pwprt.zip";
 // The password of a station without a password file.
 inline constexpr const char* kDefaultPassword = "4817302956";
 inline constexpr std::size_t kPasswordMax = 20;  // characters of a password

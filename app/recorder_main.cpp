@@ -17,6 +17,7 @@
 #include "config/station_options.h"
 #include "core/station.h"
 #include "core/station_dir.h"
+#include "core/station_files.h"
 #include "core/version.h"
 #include "publish/publishing_setup.h"
 #include "recording/run_control.h"
@@ -31,7 +32,8 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitLinesLost = 3;
 
-const char* const kUsage =
+// The text of --help: %1 is the COM port map's file name, %2 the station options'.
+const char* const kUsageTemplate =
     "Usage: vantorel-recorder [options] CONFIG.cfg\n"
     "\n"
     "Runs one monitoring run as the configuration file says (record mode, interval, number of\n"
@@ -50,13 +52,13 @@ const char* const kUsage =
     "  --output-base PATH  the file chosen when output files are named manually: its name before the\n"
     "                      first '.' is the base, each slot's file is BASE_NAME.EXT\n"
     "  --quiet             no reply lines on stdout (messages still go to stderr)\n"
-    "  --station-dir DIR   the station directory: ComPorts.cfg, default output directory\n"
+    "  --station-dir DIR   the station directory: %1, default output directory\n"
     "                      (default: VANTOREL_STATION_DIR, the program directory of a build tree,\n"
     "                      else ~/.local/share/vantorel)\n"
     "  --reconnect, --run-log, --capability\n"
-    "                      turn the station option on for this run, whatever Station.cfg says\n"
+    "                      turn the station option on for this run, whatever %2 says\n"
     "\n"
-    "Publishing to an MQTT broker (off unless the [Publish] section of Station.cfg in the station\n"
+    "Publishing to an MQTT broker (off unless the [Publish] section of %2 in the station\n"
     "directory or --mqtt-url turns it on; user and password also from VANTOREL_MQTT_USER and\n"
     "VANTOREL_MQTT_PASSWORD):\n"
     "  --mqtt-url URL      mqtt://host:port or mqtts://host:port\n"
@@ -69,6 +71,12 @@ const char* const kUsage =
     "ended, 1 the configuration file cannot be read or the Start failed or was abandoned, 2 wrong\n"
     "usage, 3 a run took place but data lines could not be written to an output file.\n";
 
+std::string UsageText() {
+    return QString::fromLatin1(kUsageTemplate)
+        .arg(QString::fromLatin1(core::kComPortMapFile), QString::fromLatin1(core::kStationOptionsFile))
+        .toStdString();
+}
+
 int g_signalPipe[2] = {-1, -1};
 
 void OnSignal(int) {
@@ -78,7 +86,7 @@ void OnSignal(int) {
 }
 
 int Usage(const char* problem) {
-    std::fprintf(stderr, "vantorel-recorder: %s\n\n%s", problem, kUsage);
+    std::fprintf(stderr, "vantorel-recorder: %s\n\n%s", problem, UsageText().c_str());
     return kExitUsage;
 }
 
@@ -96,7 +104,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
+            std::fputs(UsageText().c_str(), stdout);
             return kExitRan;
         }
         if (a == "--version") {
@@ -173,9 +181,9 @@ int main(int argc, char** argv) {
     }
     st.s().proj_dir = QDir::toNativeSeparators(dirs.stationDir).toStdString();
     sensorlink::ComPortMap ports;
-    ports.Load(st.s().proj_dir + "/" + sensorlink::kComPortMapFile);
+    ports.Load(st.s().proj_dir + "/" + core::kComPortMapFile);
     st.serial.SetPortMap(ports);
-    const std::string optionsFile = st.s().proj_dir + "/" + config::kStationOptionsFile;
+    const std::string optionsFile = st.s().proj_dir + "/" + core::kStationOptionsFile;
     const config::OptionsLoad options = config::LoadStationOptions(optionsFile);
     if (options.damaged) {
         std::fprintf(stderr, "vantorel-recorder: %s\n",

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "config/inifile/ini_store.h"
+#include "core/station_files.h"
 
 namespace vantorel::publish {
 
@@ -132,8 +133,8 @@ PublishSettings LoadPublishSettings(const std::string& path, std::string* proble
 
 std::string FoldPublishSettings(const std::string& stationDir, std::string* problem) {
     const std::filesystem::path dir(stationDir);
-    const std::string station = (dir / kStationFile).string();
-    const std::string old = (dir / kPublishFile).string();
+    const std::string station = (dir / core::kStationOptionsFile).string();
+    const std::string old = (dir / core::kOldPublishFile).string();
     std::error_code ec;
     ini::IniStore stationStore;
     const bool stationExists = std::filesystem::exists(station, ec);
@@ -160,11 +161,11 @@ std::string FoldPublishSettings(const std::string& stationDir, std::string* prob
     if (const int written = stationStore.WriteToFile(station); written != ini::kSuccess) {
         if (problem) {
             *problem = "the publishing settings of " + old + " cannot be moved into " + station + " (code " +
-                       std::to_string(written) + "); they are read from " + kPublishFile;
+                       std::to_string(written) + "); they are read from " + core::kOldPublishFile;
         }
         return old;
     }
-    std::filesystem::rename(old, old + ".folded", ec);
+    std::filesystem::rename(old, (dir / core::kFoldedPublishFile).string(), ec);
     return station;
 }
 

@@ -10,7 +10,6 @@
 
 namespace vantorel::sensorlink {
 
-inline constexpr const char* kAddressHistoryFile = "IPComboBox.ini";
 inline constexpr std::size_t kAddressRecordBytes = 100;
 inline constexpr std::size_t kAddressCountDivisor = 101;
 inline constexpr std::size_t kAddressHistoryMax = 10;

@@ -7,6 +7,7 @@
 
 #include "config/config_file.h"
 #include "config/station_options.h"
+#include "core/station_files.h"
 #include "publish/publishing_setup.h"
 #include "sensorlink/com_port_map.h"
 #include "ui/accessibility.h"
@@ -129,18 +130,17 @@ void StationApp::InitAll() {
     s.proj_dir = QDir::toNativeSeparators(ProgramDir()).toStdString();
 
     sensorlink::ComPortMap ports;
-    ports.Load(ProgramFile(QString::fromLatin1(sensorlink::kComPortMapFile)).toStdString());
+    ports.Load(ProgramFile(QString::fromLatin1(core::kComPortMapFile)).toStdString());
     m_station.serial.SetPortMap(ports);
 
     m_window->ConnectionTest().InitIpComboBox();
     m_window->Password().InitPasswordPanel(m_window->Menus());
 
-    const std::string optionsFile =
-        ProgramFile(QString::fromLatin1(config::kStationOptionsFile)).toStdString();
+    const std::string optionsFile = ProgramFile(QString::fromLatin1(core::kStationOptionsFile)).toStdString();
     const config::OptionsLoad options = config::LoadStationOptions(optionsFile);
     m_station.options = options.options;
 
-    const QString startup = ProgramFile(QString::fromLatin1(kStartupFile));
+    const QString startup = ProgramFile(QString::fromLatin1(core::kStartupFile));
     s.file_name = QDir::toNativeSeparators(startup).toStdString();
     if (QFileInfo(startup).isFile()) {
         config::LoadConfigurationFileFromDisk(s, m_station.config);

@@ -17,7 +17,6 @@ namespace vantorel::ui {
 inline constexpr const char* kMainResource = "VantorelV46.ui";
 inline constexpr const char* kConfResource = "VantorelConfV46.ui";
 inline constexpr const char* kPasswordResource = "VantorelPWCtrlV46.ui";
-inline constexpr const char* kStartupFile = "StartupFile.cfg";
 
 class StationApp {
   public:

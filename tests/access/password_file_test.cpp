@@ -150,7 +150,7 @@ TEST(PasswordFile, ReadingTakesLines37And80ByTheLineRule) {
 
 TEST(PasswordFile, LoadingGivesTheDefaultsOrTheSafeReading) {
     QTemporaryDir dir;
-    const std::string path = dir.filePath(access::kPasswordFileName).toStdString();
+    const std::string path = dir.filePath("pwprt.zip").toStdString();
     const std::string pw = access::ScramblePassword("Mixed Case");
     const struct {
         const char* why;
@@ -203,7 +203,7 @@ TEST(PasswordFile, LoadingGivesTheDefaultsOrTheSafeReading) {
 
 TEST(PasswordFile, SavingAChangeWritesOnlyWhatIsRight) {
     QTemporaryDir dir;
-    const std::string path = dir.filePath(access::kPasswordFileName).toStdString();
+    const std::string path = dir.filePath("pwprt.zip").toStdString();
     const std::string former = access::PasswordFileText("Old one", "OFF", 1);
     const struct {
         const char* why;
@@ -291,7 +291,7 @@ TEST(PasswordFile, AFailedSaveKeepsTheFormerFileAndPassword) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         QTemporaryDir dir;
-        const std::string path = dir.filePath(access::kPasswordFileName).toStdString();
+        const std::string path = dir.filePath("pwprt.zip").toStdString();
         WriteBytes(path, former);
         access::PasswordState state;
         state.passWordFileName = path;

@@ -50,7 +50,7 @@ TEST(BrokerUrl, AcceptsMqttAndMqttsWithDefaultPortsAndRefusesTheRest) {
 
 TEST(PublishFile, RoundTripsAndKeepsDefaultsForMissingOrBadItems) {
     QTemporaryDir dir;
-    const std::string path = dir.filePath(kPublishFile).toStdString();
+    const std::string path = dir.filePath("Publish.cfg").toStdString();
 
     std::string problems;
     PublishSettings none = LoadPublishSettings(path, &problems);
@@ -215,8 +215,8 @@ TEST(Messages, ClockGivesMillisecondsAndTheZoneOffset) {
 TEST(PublishFile, AnOldPublishFileIsFoldedIntoTheStationFileOnce) {
     QTemporaryDir dir;
     const std::string stationDir = dir.path().toStdString();
-    const std::string old = dir.filePath(kPublishFile).toStdString();
-    const std::string station = dir.filePath(kStationFile).toStdString();
+    const std::string old = dir.filePath("Publish.cfg").toStdString();
+    const std::string station = dir.filePath("Station.cfg").toStdString();
     PublishSettings s;
     s.enabled = true;
     s.url = "mqtt://broker:1884";
@@ -224,7 +224,7 @@ TEST(PublishFile, AnOldPublishFileIsFoldedIntoTheStationFileOnce) {
     s.qos = 0;
     ASSERT_EQ(SavePublishSettings(s, old), 0);
     {
-        QFile options(dir.filePath(kStationFile));
+        QFile options(dir.filePath("Station.cfg"));
         ASSERT_TRUE(options.open(QIODevice::WriteOnly));
         options.write("[Capability]\r\nEnabled = 1\r\n");
     }
@@ -232,14 +232,14 @@ TEST(PublishFile, AnOldPublishFileIsFoldedIntoTheStationFileOnce) {
     std::string problem;
     EXPECT_EQ(FoldPublishSettings(stationDir, &problem), station);
     EXPECT_TRUE(problem.empty()) << problem;
-    EXPECT_FALSE(QFile::exists(dir.filePath(kPublishFile)));
-    EXPECT_TRUE(QFile::exists(dir.filePath(QString(kPublishFile) + ".folded")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("Publish.cfg")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("Publish.cfg.folded")));
     const PublishSettings back = LoadPublishSettings(station, &problem);
     EXPECT_TRUE(back.enabled);
     EXPECT_EQ(back.url, s.url);
     EXPECT_EQ(back.password, s.password);
     EXPECT_EQ(back.qos, 0);
-    QFile options(dir.filePath(kStationFile));
+    QFile options(dir.filePath("Station.cfg"));
     ASSERT_TRUE(options.open(QIODevice::ReadOnly));
     EXPECT_TRUE(options.readAll().contains("[Capability]\r\nEnabled = 1\r\n"));
     options.close();
