@@ -2,7 +2,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <csignal>
@@ -11,8 +10,6 @@
 #include <string>
 
 #include "app/recorder_view.h"
-#include "config/after_load.h"
-#include "config/config_file.h"
 #include "config/display_copy.h"
 #include "config/station_options.h"
 #include "core/station.h"
@@ -21,7 +18,7 @@
 #include "core/version.h"
 #include "publish/publishing_setup.h"
 #include "recording/run_control.h"
-#include "sensorlink/com_port_map.h"
+#include "startup/station_startup.h"
 
 using namespace vantorel;
 
@@ -172,30 +169,23 @@ int main(int argc, char** argv) {
     }
 
     core::Station st;
-    core::InitSharedState(st.s());
     const core::StationDirs dirs =
         core::ResolveStationDirs(QCoreApplication::applicationDirPath(), stationDirOption);
-    if (const QString problem = core::PrepareStationDir(dirs.stationDir); !problem.isEmpty()) {
+    startup::StartupRequest request;
+    request.stationDir = dirs.stationDir;
+    request.configFile = configPath;
+    request.forced = forced;
+    request.publishOptions = publishOptions;
+    const startup::StartupReport started = startup::StartStation(st, request);
+    if (!started.stationDirProblem.isEmpty()) {
         // Output files named after it will fail with their own message; say why first.
-        std::fprintf(stderr, "vantorel-recorder: station directory: %s\n", qPrintable(problem));
+        std::fprintf(stderr, "vantorel-recorder: station directory: %s\n",
+                     qPrintable(started.stationDirProblem));
     }
-    st.s().proj_dir = QDir::toNativeSeparators(dirs.stationDir).toStdString();
-    sensorlink::ComPortMap ports;
-    ports.Load(st.s().proj_dir + "/" + core::kComPortMapFile);
-    st.serial.SetPortMap(ports);
-    const std::string optionsFile = st.s().proj_dir + "/" + core::kStationOptionsFile;
-    const config::OptionsLoad options = config::LoadStationOptions(optionsFile);
-    if (options.damaged) {
+    if (started.options.damaged) {
         std::fprintf(stderr, "vantorel-recorder: %s\n",
-                     config::DamagedOptionsText(optionsFile, options.problem).c_str());
+                     config::DamagedOptionsText(started.optionsFile, started.options.problem).c_str());
     }
-    st.options = options.options;
-    st.options.reconnect = st.options.reconnect || forced.reconnect;
-    st.options.runLog = st.options.runLog || forced.runLog;
-    st.options.capability = st.options.capability || forced.capability;
-    st.s().file_name = configPath;
-    config::LoadConfigurationFileFromDisk(st.s(), st.config);
-    config::ApplyAfterLoadRules(st.config);
     config::ApplyToDisplays(st);
 
     bool anySlot = false;
@@ -233,9 +223,8 @@ int main(int argc, char** argv) {
     app::RecorderView view(st, answers, stdout, stderr, quiet);
     st.view = &view;
     // Publishing wraps the view; the run never waits for the broker.
-    std::string publishProblem;
-    const publish::PublishSettings publishSettings = publish::ResolvePublishSettings(
-        publish::FoldPublishSettings(st.s().proj_dir, &publishProblem), publishOptions, &publishProblem);
+    std::string publishProblem = started.publishProblem;
+    const publish::PublishSettings& publishSettings = started.publishing;
     const auto publishStatus = [](const std::string& text, const publish::PublisherStatus&) {
         std::fprintf(stderr, "%s\n", text.c_str());
     };
