@@ -1,20 +1,11 @@
 #include "access/password_file.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <system_error>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
-#include "support/file_sync.h"
+#include "support/atomic_replace.h"
 
 namespace vantorel::access {
 
@@ -53,11 +44,6 @@ int ForEachLine(std::string_view bytes, Take take) {
 
 std::string Reason(int error) {
     return std::error_code(error, std::generic_category()).message();
-}
-
-// "pwprt$$N.TMP" (N = 0..999, the first free name) beside the target, created exclusively.
-std::FILE* CreateTemporary(const std::filesystem::path& directory, std::filesystem::path& name, int& error) {
-    return support::CreateTemporaryBeside(directory, "pwprt$$", name, error);
 }
 
 }  // namespace
@@ -131,44 +117,23 @@ bool IsStorablePassword(std::string_view password) {
     return true;
 }
 
-std::string WritePasswordFile(const std::string& path, std::string_view bytes) {
+std::string WritePasswordFile(const std::string& path, std::string_view bytes, std::string* warning) {
     const std::filesystem::path target(path);
-    const std::filesystem::path directory = target.parent_path();
-    std::filesystem::path temporary;
-    int error = 0;
-    std::FILE* file = CreateTemporary(directory, temporary, error);
-    if (file == nullptr) {
-        return "a new file cannot be created in " + directory.string() + " (" + Reason(error) + ")";
+    const support::ReplaceResult result = support::ReplaceFile(target, "pwprt$$", bytes);
+    switch (result.failed) {
+        case support::ReplaceStep::None:
+            break;
+        case support::ReplaceStep::CreateTemporary:
+            return "a new file cannot be created in " + target.parent_path().string() + " (" +
+                   Reason(result.error) + ")";
+        case support::ReplaceStep::Write:
+            return "the file cannot be written (" + Reason(result.error) + ")";
+        case support::ReplaceStep::Rename:
+            return "the new file cannot take the place of the former one (" + Reason(result.error) + ")";
     }
-    std::error_code ec;
-    const auto failed = [&](const std::string& reason) {
-        if (file != nullptr) {
-            std::fclose(file);
-        }
-        std::filesystem::remove(temporary, ec);
-        return reason;
-    };
-    if (std::filesystem::exists(target, ec)) {
-        // The replacement keeps the former file's permissions.
-        std::filesystem::permissions(temporary, std::filesystem::status(target, ec).permissions(), ec);
+    if (warning != nullptr) {
+        *warning = support::DirectoryWarningText(target, result);
     }
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-        return failed("the file cannot be written (" + Reason(errno) + ")");
-    }
-    if (const int error = support::SyncFile(file); error != 0) {
-        return failed("the file cannot be written (" + Reason(error) + ")");
-    }
-    const int closed = std::fclose(file);
-    file = nullptr;
-    if (closed != 0) {
-        return failed("the file cannot be written (" + Reason(errno) + ")");
-    }
-    std::filesystem::rename(temporary, target, ec);
-    if (ec) {
-        return failed("the new file cannot take the place of the former one (" + ec.message() + ")");
-    }
-    // The new file is in place; a directory that cannot be synced does not undo that.
-    (void)support::SyncDirectory(directory);
     return {};
 }
 

@@ -15,7 +15,6 @@
 
 namespace vantorel::access {
 
-inline constexpr const char* kPasswordFileName = "pwprt.zip";
 // The password of a station without a password file.
 inline constexpr const char* kDefaultPassword = "4817302956";
 inline constexpr std::size_t kPasswordMax = 20;  // characters of a password
@@ -68,10 +67,12 @@ struct PasswordFileContent {
 // in that code page matches when it is typed. -1 for any other character.
 [[nodiscard]] int PasswordByte(char32_t character);
 
-// Replaces the file at `path` with `bytes`: written to a temporary file beside it, synced, then
-// renamed over it, so the file is at every moment the former one or the complete new one.
+// Replaces the file at `path` with `bytes` (support::ReplaceFile with temporary files
+// "pwprt$$N.TMP"), so the file is at every moment the former one or the complete new one.
 // Returns an empty text on success, else the reason the save failed (the former file is intact
-// and no temporary file is left).
-[[nodiscard]] std::string WritePasswordFile(const std::string& path, std::string_view bytes);
+// and no temporary file is left). A saved file whose directory could not be synced is a success;
+// `warning` then says so (else it is emptied).
+[[nodiscard]] std::string WritePasswordFile(const std::string& path, std::string_view bytes,
+                                            std::string* warning = nullptr);
 
 }  // namespace vantorel::access

@@ -2,7 +2,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QCoreApplication>
-#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QSocketNotifier>
@@ -13,16 +12,15 @@
 
 #include "app/recorder_view.h"
 #include "app/stderr_queue.h"
-#include "config/after_load.h"
-#include "config/config_file.h"
 #include "config/display_copy.h"
 #include "config/station_options.h"
 #include "core/station.h"
 #include "core/station_dir.h"
+#include "core/station_files.h"
 #include "core/version.h"
 #include "publish/publishing_setup.h"
 #include "recording/run_control.h"
-#include "sensorlink/com_port_map.h"
+#include "startup/station_startup.h"
 
 using namespace vantorel;
 
@@ -33,7 +31,8 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitLinesLost = 3;
 
-const char* const kUsage =
+// The text of --help: %1 is the COM port map's file name, %2 the station options'.
+const char* const kUsageTemplate =
     "Usage: vantorel-recorder [options] CONFIG.cfg\n"
     "\n"
     "Runs one monitoring run as the configuration file says (record mode, interval, number of\n"
@@ -52,13 +51,13 @@ const char* const kUsage =
     "  --output-base PATH  the file chosen when output files are named manually: its name before the\n"
     "                      first '.' is the base, each slot's file is BASE_NAME.EXT\n"
     "  --quiet             no reply lines on stdout (messages still go to stderr)\n"
-    "  --station-dir DIR   the station directory: ComPorts.cfg, default output directory\n"
+    "  --station-dir DIR   the station directory: %1, default output directory\n"
     "                      (default: VANTOREL_STATION_DIR, the program directory of a build tree,\n"
     "                      else ~/.local/share/vantorel)\n"
     "  --reconnect, --run-log, --capability\n"
-    "                      turn the station option on for this run, whatever Station.cfg says\n"
+    "                      turn the station option on for this run, whatever %2 says\n"
     "\n"
-    "Publishing to an MQTT broker (off unless the [Publish] section of Station.cfg in the station\n"
+    "Publishing to an MQTT broker (off unless the [Publish] section of %2 in the station\n"
     "directory or --mqtt-url turns it on; user and password also from VANTOREL_MQTT_USER and\n"
     "VANTOREL_MQTT_PASSWORD):\n"
     "  --mqtt-url URL      mqtt://host:port or mqtts://host:port\n"
@@ -71,6 +70,12 @@ const char* const kUsage =
     "ended, 1 the configuration file cannot be read or the Start failed or was abandoned, 2 wrong\n"
     "usage, 3 a run took place but data lines could not be written to an output file.\n";
 
+std::string UsageText() {
+    return QString::fromLatin1(kUsageTemplate)
+        .arg(QString::fromLatin1(core::kComPortMapFile), QString::fromLatin1(core::kStationOptionsFile))
+        .toStdString();
+}
+
 int g_signalPipe[2] = {-1, -1};
 
 void OnSignal(int) {
@@ -80,7 +85,7 @@ void OnSignal(int) {
 }
 
 int Usage(const char* problem) {
-    std::fprintf(stderr, "vantorel-recorder: %s\n\n%s", problem, kUsage);
+    std::fprintf(stderr, "vantorel-recorder: %s\n\n%s", problem, UsageText().c_str());
     return kExitUsage;
 }
 
@@ -99,7 +104,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
+            std::fputs(UsageText().c_str(), stdout);
             return kExitRan;
         }
         if (a == "--version") {
@@ -167,30 +172,23 @@ int main(int argc, char** argv) {
     }
 
     core::Station st;
-    core::InitSharedState(st.s());
     const core::StationDirs dirs =
         core::ResolveStationDirs(QCoreApplication::applicationDirPath(), stationDirOption);
-    if (const QString problem = core::PrepareStationDir(dirs.stationDir); !problem.isEmpty()) {
+    startup::StartupRequest request;
+    request.stationDir = dirs.stationDir;
+    request.configFile = configPath;
+    request.forced = forced;
+    request.publishOptions = publishOptions;
+    const startup::StartupReport started = startup::StartStation(st, request);
+    if (!started.stationDirProblem.isEmpty()) {
         // Output files named after it will fail with their own message; say why first.
-        std::fprintf(stderr, "vantorel-recorder: station directory: %s\n", qPrintable(problem));
+        std::fprintf(stderr, "vantorel-recorder: station directory: %s\n",
+                     qPrintable(started.stationDirProblem));
     }
-    st.s().proj_dir = QDir::toNativeSeparators(dirs.stationDir).toStdString();
-    sensorlink::ComPortMap ports;
-    ports.Load(st.s().proj_dir + "/" + sensorlink::kComPortMapFile);
-    st.serial.SetPortMap(ports);
-    const std::string optionsFile = st.s().proj_dir + "/" + config::kStationOptionsFile;
-    const config::OptionsLoad options = config::LoadStationOptions(optionsFile);
-    if (options.damaged) {
+    if (started.options.damaged) {
         std::fprintf(stderr, "vantorel-recorder: %s\n",
-                     config::DamagedOptionsText(optionsFile, options.problem).c_str());
+                     config::DamagedOptionsText(started.optionsFile, started.options.problem).c_str());
     }
-    st.options = options.options;
-    st.options.reconnect = st.options.reconnect || forced.reconnect;
-    st.options.runLog = st.options.runLog || forced.runLog;
-    st.options.capability = st.options.capability || forced.capability;
-    st.s().file_name = configPath;
-    config::LoadConfigurationFileFromDisk(st.s(), st.config);
-    config::ApplyAfterLoadRules(st.config);
     config::ApplyToDisplays(st);
 
     bool anySlot = false;
@@ -228,9 +226,8 @@ int main(int argc, char** argv) {
     app::RecorderView view(st, answers, stdout, stderr, quiet);
     st.view = &view;
     // Publishing wraps the view; the run never waits for the broker.
-    std::string publishProblem;
-    const publish::PublishSettings publishSettings = publish::ResolvePublishSettings(
-        publish::FoldPublishSettings(st.s().proj_dir, &publishProblem), publishOptions, &publishProblem);
+    std::string publishProblem = started.publishProblem;
+    const publish::PublishSettings& publishSettings = started.publishing;
     const auto publishStatus = [](const std::string& text, const publish::PublisherStatus&) {
         std::fprintf(stderr, "%s\n", text.c_str());
     };

@@ -5,8 +5,10 @@
 #include <QCommandLineParser>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/station_dir.h"
+#include "core/station_files.h"
 #include "core/version.h"
 #include "ui/screenshots.h"
 #include "ui/station_app.h"
@@ -16,13 +18,14 @@ namespace {
 
 constexpr int kExitUsage = 2;
 
-constexpr const char* kUsage =
+// The text of --help: %1 to %4 are the names of the station directory's files.
+constexpr const char* kUsageTemplate =
     "Usage: vantorel [options]\n"
     "\n"
     "The Vantorel station with its windows. It loads its panels (VantorelV46.ui, VantorelConfV46.ui,\n"
     "VantorelPWCtrlV46.ui) from the directory of the executable, or from the installation's data\n"
-    "directory, and the start-up configuration StartupFile.cfg, the COM port map ComPorts.cfg, the\n"
-    "server address list IPComboBox.ini and the password file pwprt.zip from the station directory.\n"
+    "directory, and the start-up configuration %1, the COM port map %2, the\n"
+    "server address list %3 and the password file %4 from the station directory.\n"
     "\n"
     "Options:\n"
     "  --station-dir DIR  keep the station's own files in DIR (default: VANTOREL_STATION_DIR, the\n"
@@ -37,13 +40,21 @@ constexpr const char* kUsage =
     "Exit status: 0 after the main window was closed, -1 (255) when a panel resource cannot be\n"
     "loaded, 2 wrong usage.\n";
 
+std::string UsageText() {
+    using namespace vantorel::core;
+    return QString::fromLatin1(kUsageTemplate)
+        .arg(QString::fromLatin1(kStartupFile), QString::fromLatin1(kComPortMapFile),
+             QString::fromLatin1(kAddressHistoryFile), QString::fromLatin1(kPasswordFile))
+        .toStdString();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // Help and version need no display: they are answered before the windows start.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kUsage, stdout);
+            std::fputs(UsageText().c_str(), stdout);
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
@@ -60,14 +71,15 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     QCommandLineOption pictures(QStringLiteral("screenshots"), QString(), QStringLiteral("directory"));
     parser.addOption(pictures);
-    const QCommandLineOption stationDir(vantorel::core::kStationDirOption, QString(), QStringLiteral("directory"));
+    const QCommandLineOption stationDir(vantorel::core::kStationDirOption, QString(),
+                                        QStringLiteral("directory"));
     parser.addOption(stationDir);
     if (!parser.parse(QCoreApplication::arguments()) || !parser.positionalArguments().isEmpty()) {
         const QString problem =
             parser.errorText().isEmpty()
                 ? QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first())
                 : parser.errorText();
-        std::fprintf(stderr, "vantorel: %s\n\n%s", qPrintable(problem), kUsage);
+        std::fprintf(stderr, "vantorel: %s\n\n%s", qPrintable(problem), UsageText().c_str());
         return kExitUsage;
     }
 
@@ -75,5 +87,6 @@ int main(int argc, char** argv) {
     if (parser.isSet(pictures)) {
         return vantorel::ui::TakeScreenshots(programDir, parser.value(pictures));
     }
-    return vantorel::ui::StationMain(vantorel::core::ResolveStationDirs(programDir, parser.value(stationDir)));
+    return vantorel::ui::StationMain(
+        vantorel::core::ResolveStationDirs(programDir, parser.value(stationDir)));
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "config/inifile/ini_store.h"
+#include "core/station_files.h"
 
 namespace vantorel::config {
 
@@ -326,7 +327,7 @@ std::string SaveErrorText(int code) {
 }
 
 bool SaveStartupFile(core::SharedState& s, const Configuration& cfg, core::StationView& view) {
-    s.file_name = (std::filesystem::path(s.proj_dir) / kStartupFileName).string();
+    s.file_name = (std::filesystem::path(s.proj_dir) / core::kStartupFile).string();
     const int result = SaveConfigurationFileToDisk(s, cfg);
     if (result == ini::kSuccess) {
         view.Message("INFO!", "File has been saved as \nstartup configuration file.");

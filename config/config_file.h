@@ -11,7 +11,6 @@
 
 namespace vantorel::config {
 
-inline constexpr const char* kStartupFileName = "StartupFile.cfg";
 
 // Where the value of one item came from.
 enum class ItemSource {

@@ -9,8 +9,6 @@
 
 namespace vantorel::config {
 
-inline constexpr const char* kStationOptionsFile = "Station.cfg";
-
 struct StationOptions {
     bool reconnect = false;   // a sensor that drops during a run is connected again
     bool runLog = false;      // one "<base>_run.log" per run beside the output files

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/station_files.h"
 #include "sensorlink/address_history.h"
 #include "sensorlink/com_port_map.h"
 
@@ -43,8 +44,8 @@ void CheckHistory(const std::vector<std::string>& history, std::size_t fileSize)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static QTemporaryDir dir;
-    const std::string history = (dir.path() + "/IPComboBox.ini").toStdString();
-    const std::string map = (dir.path() + "/ComPorts.cfg").toStdString();
+    const std::string history = (dir.path() + "/" + vantorel::core::kAddressHistoryFile).toStdString();
+    const std::string map = (dir.path() + "/" + vantorel::core::kComPortMapFile).toStdString();
 
     WriteFile(history, data, size);
     std::vector<std::string> loaded = LoadAddressHistory(history);

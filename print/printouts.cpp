@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include "core/station_files.h"
 #include "print/panel_image.h"
 #include "print/printer.h"
 #include "print/report.h"
@@ -116,9 +117,9 @@ void PrintConfFile(core::Station& st, const PrinterChoice* printer) {
     core::SharedState& s = st.s();
     core::FileSelectRequest request;
     request.defaultDirectory = s.proj_dir;
-    request.defaultFileName = "StartupFile.cfg";
+    request.defaultFileName = core::kStartupFile;
     request.fileTypes = "*.cfg";
-    request.title = "StartupFile.cfg";
+    request.title = core::kStartupFile;
     request.restrictExtension = true;
     request.allowCancel = true;
     request.allowMakeDirectory = true;
@@ -165,13 +166,13 @@ void PrintData(core::Station& st, const DataPrintSource& source, const PrinterCh
 
     const bool page1 = AnyEnabled(s, 1);
     if (page1) {
-        PageBlock(st, report, source.page1, "Page1", kPage1Image, 1);
+        PageBlock(st, report, source.page1, "Page1", core::kPage1Image, 1);
     }
     if (AnyEnabled(s, 5)) {
         if (page1) {
             Report_NewPage(report);
         }
-        PageBlock(st, report, source.page2, "Page2", kPage2Image, 5);
+        PageBlock(st, report, source.page2, "Page2", core::kPage2Image, 5);
     }
     ReportEnd(st, report, printer);
 }

@@ -18,8 +18,6 @@ inline constexpr const char* kNoFileSelected = "No file was selected. \nprint wi
 inline constexpr const char* kReportsFailed = "Could not initialize Reports...";
 inline constexpr const char* kPrintSuccessful = "Print successful!";
 inline constexpr const char* kPrintError = "Print error ";
-inline constexpr const char* kPage1Image = "Page1Screenshot.bmp";
-inline constexpr const char* kPage2Image = "Page2Screenshot.bmp";
 
 // What the monitoring report reads from the windows at print time.
 struct DataPrintSource {

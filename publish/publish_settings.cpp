@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "config/inifile/ini_store.h"
+#include "core/station_files.h"
 
 namespace vantorel::publish {
 
@@ -170,8 +171,8 @@ PublishSettings LoadPublishSettings(const std::string& path, std::string* proble
 
 std::string FoldPublishSettings(const std::string& stationDir, std::string* problem) {
     const std::filesystem::path dir(stationDir);
-    const std::string station = (dir / kStationFile).string();
-    const std::string old = (dir / kPublishFile).string();
+    const std::string station = (dir / core::kStationOptionsFile).string();
+    const std::string old = (dir / core::kOldPublishFile).string();
     std::error_code ec;
     ini::IniStore stationStore;
     const bool stationExists = std::filesystem::exists(station, ec);
@@ -213,14 +214,14 @@ std::string FoldPublishSettings(const std::string& stationDir, std::string* prob
         written != ini::kSuccess) {
         if (problem) {
             *problem = "the publishing settings of " + old + " cannot be moved into " + station + " (code " +
-                       std::to_string(written) + "); they are read from " + kPublishFile;
+                       std::to_string(written) + "); they are read from " + core::kOldPublishFile;
         }
         return old;
     }
     if (!stationExists && oldModeKnown) {
         std::filesystem::permissions(station, oldMode | perms::owner_read | perms::owner_write, ec);
     }
-    std::filesystem::rename(old, old + ".folded", ec);
+    std::filesystem::rename(old, (dir / core::kFoldedPublishFile).string(), ec);
     return station;
 }
 

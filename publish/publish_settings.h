@@ -11,8 +11,6 @@
 
 namespace vantorel::publish {
 
-inline constexpr const char* kPublishFile = "Publish.cfg";
-inline constexpr const char* kStationFile = "Station.cfg";
 inline constexpr const char* kPublishSection = "Publish";
 // Environment variables that give the broker credentials without writing them into a file.
 inline constexpr const char* kUserVariable = "VANTOREL_MQTT_USER";

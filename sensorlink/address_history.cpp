@@ -1,8 +1,9 @@
 #include "sensorlink/address_history.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
+
+#include "support/atomic_replace.h"
 
 namespace vantorel::sensorlink {
 
@@ -47,25 +48,24 @@ void RememberAddress(std::vector<std::string>& history, const std::string& addre
     }
 }
 
-bool SaveAddressHistory(const std::string& path, const std::vector<std::string>& history) {
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
+bool SaveAddressHistory(const std::string& path, const std::vector<std::string>& history,
+                        std::string* warning) {
+    std::string bytes;
+    bytes.reserve(history.size() * (kAddressRecordBytes + 2));
     for (const std::string& address : history) {
-        QByteArray record(static_cast<qsizetype>(kAddressRecordBytes), '\0');
         // The records are read back line by line: a line end inside the text would end its record
         // early and shift every record after it, so the text stops before one.
         const std::size_t length =
             std::min({address.find_first_of("\r\n"), address.size(), kAddressMaxLength});
-        std::copy_n(address.data(), length, record.data());
-        record.append("\r\n", 2);
-        if (file.write(record) != record.size()) {
-            file.cancelWriting();
-            return false;
-        }
+        bytes.append(address, 0, length);
+        bytes.append(kAddressRecordBytes - length, '\0');
+        bytes.append("\r\n");
     }
-    return file.commit();
+    const support::ReplaceResult result = support::ReplaceFile(path, "IPCombo$$", bytes);
+    if (warning != nullptr) {
+        *warning = support::DirectoryWarningText(path, result);
+    }
+    return result.Replaced();
 }
 
 }  // namespace vantorel::sensorlink

@@ -10,7 +10,6 @@
 
 namespace vantorel::sensorlink {
 
-inline constexpr const char* kAddressHistoryFile = "IPComboBox.ini";
 inline constexpr std::size_t kAddressRecordBytes = 100;
 inline constexpr std::size_t kAddressCountDivisor = 101;
 inline constexpr std::size_t kAddressHistoryMax = 10;
@@ -24,7 +23,10 @@ inline constexpr std::size_t kAddressMaxLength = kAddressRecordBytes - 1;
 // Puts `address` at the top of the list, removing an equal entry further down and keeping ten.
 void RememberAddress(std::vector<std::string>& history, const std::string& address);
 
-// Writes the list as records (CR LF after each), replacing the file as a whole. false on failure.
-bool SaveAddressHistory(const std::string& path, const std::vector<std::string>& history);
+// Writes the list as records (CR LF after each), replacing the file as a whole
+// (support::ReplaceFile with temporary files "IPCombo$$N.TMP"). false on failure; a saved file
+// whose directory could not be synced is a success, and `warning` then says so.
+bool SaveAddressHistory(const std::string& path, const std::vector<std::string>& history,
+                        std::string* warning = nullptr);
 
 }  // namespace vantorel::sensorlink

@@ -11,7 +11,6 @@
 
 namespace vantorel::sensorlink {
 
-inline constexpr const char* kComPortMapFile = "ComPorts.cfg";
 inline constexpr const char* kComPortMapSection = "COM Ports";
 
 class ComPortMap {

@@ -31,7 +31,8 @@ int SyncDirectory(const std::filesystem::path& directory) {
 #else
     const int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        return 0;
+        // A directory that cannot be opened cannot be synced either.
+        return errno != 0 ? errno : EIO;
     }
     int result = 0;
     if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP) {

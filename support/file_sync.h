@@ -1,6 +1,6 @@
-// Replacing a file atomically and durably: a temporary file of its own beside the target, its bytes
-// on the disk before it is renamed over the target, and the rename itself once it is done. Shared
-// by every writer that replaces a file that way.
+// The parts of replacing a file atomically and durably (see atomic_replace.h, which puts them
+// together): a temporary file of its own beside the target, its bytes on the disk before it is
+// renamed over the target, and the rename itself once it is done.
 #pragma once
 
 #include <cstdio>
@@ -13,7 +13,8 @@ namespace vantorel::support {
 [[nodiscard]] int SyncFile(std::FILE* file);
 
 // Syncs a directory, so a rename in it survives a power loss. 0 on success, and also where the
-// file system cannot sync a directory (that is no failure); otherwise the errno.
+// file system cannot sync a directory (that is no failure); otherwise the errno, also of a
+// directory that cannot be opened.
 [[nodiscard]] int SyncDirectory(const std::filesystem::path& directory);
 
 // How many numbered temporary names a directory offers ("<prefix>0.TMP" to "<prefix>999.TMP").

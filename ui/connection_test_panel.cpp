@@ -6,6 +6,7 @@
 #include <QSpinBox>
 #include <cctype>
 
+#include "core/station_files.h"
 #include "sensorlink/address_history.h"
 #include "sensorlink/link_check.h"
 #include "sensorlink/serial_link.h"
@@ -89,7 +90,7 @@ void ConnectionTestPanel::AddHelp(QWidget* control, const char* text) {
 }
 
 void ConnectionTestPanel::InitIpComboBox() {
-    m_historyPath = ProgramFile(sensorlink::kAddressHistoryFile).toStdString();
+    m_historyPath = ProgramFile(core::kAddressHistoryFile).toStdString();
     SetTextBackground(m_c.address, core::kLightGrey);
     m_history = sensorlink::LoadAddressHistory(m_historyPath);
     ShowHistory();

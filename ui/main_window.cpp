@@ -10,6 +10,7 @@
 
 #include "config/after_load.h"
 #include "config/config_file.h"
+#include "core/station_files.h"
 #include "sensorlink/tcp_link.h"
 #include "ui/about.h"
 #include "ui/popups.h"
@@ -73,7 +74,7 @@ StationWindow::StationWindow(core::Station& st, recording::RunControl& run, cons
     }
     m_status = std::make_unique<StatusLine>(statusBar());
     m_options = std::make_unique<OptionsPanel>(
-        st, ProgramFile(QString::fromLatin1(config::kStationOptionsFile)).toStdString(), this);
+        st, ProgramFile(QString::fromLatin1(core::kStationOptionsFile)).toStdString(), this);
     connect(m_sensors.get(), &SensorConfigPanel::selectConnection, this,
             [this](int slot) { m_connection->OpenFor(slot); });
     RegisterPopups();

@@ -8,6 +8,7 @@
 
 #include "config/config_file.h"
 #include "config/station_options.h"
+#include "core/station_files.h"
 #include "ui/popups.h"
 #include "ui/toolkit.h"
 
@@ -25,7 +26,7 @@ OptionsPanel::OptionsPanel(core::Station& st, std::string path, QWidget* owner)
     capability = new QCheckBox(QStringLiteral("Show &capability (Cp, Cpk)"), m_panel);
     capability->setObjectName(QStringLiteral("optionCapability"));
     auto* note = new QLabel(QStringLiteral("Saved in %1; applies at the next Start.")
-                                .arg(QString::fromStdString(config::kStationOptionsFile)),
+                                .arg(QString::fromStdString(core::kStationOptionsFile)),
                             m_panel);
     save = new QPushButton(QStringLiteral("&Save"), m_panel);
     save->setObjectName(QStringLiteral("optionsSave"));

@@ -8,6 +8,7 @@
 
 #include "access/password_file.h"
 #include "core/event_wait.h"
+#include "core/station_files.h"
 #include "ui/menu_bar.h"
 #include "ui/password_box.h"
 #include "ui/popups.h"
@@ -68,7 +69,7 @@ PasswordPanels::PasswordPanels(QWidget* passwordpanel, QWidget* changepwpanel)
 void PasswordPanels::InitPasswordPanel(StationMenuBar& menus) {
     m_menus = &menus;
     m_state.passWordFileName =
-        QDir::toNativeSeparators(ProgramFile(QString::fromLatin1(access::kPasswordFileName))).toStdString();
+        QDir::toNativeSeparators(ProgramFile(QString::fromLatin1(core::kPasswordFile))).toStdString();
     for (QLineEdit* box : {m_entry.password, m_change.current, m_change.newPassword, m_change.confirm}) {
         QWidget* panel = box->window();
         PasswordCtrl_ConvertFromString(panel, box->objectName());

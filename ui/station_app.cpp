@@ -1,14 +1,10 @@
 #include "ui/station_app.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <cstdio>
 
-#include "config/config_file.h"
 #include "config/station_options.h"
 #include "publish/publishing_setup.h"
-#include "sensorlink/com_port_map.h"
 #include "ui/accessibility.h"
 #include "ui/popups.h"
 #include "ui/toolkit.h"
@@ -20,8 +16,8 @@ StationApp::StationApp(const QString& programDir)
     SetProgramDir(programDir);
 }
 
-StationApp::StationApp(const core::StationDirs& dirs)
-    : m_run(std::make_unique<recording::RunControl>(m_station)) {
+StationApp::StationApp(const core::StationDirs& dirs, bool prepareStationDir)
+    : m_prepareStationDir(prepareStationDir), m_run(std::make_unique<recording::RunControl>(m_station)) {
     SetStationDirs(dirs);
 }
 
@@ -102,9 +98,8 @@ int StationApp::Load() {
 }
 
 void StationApp::StartPublishing() {
-    std::string problem;
-    const publish::PublishSettings settings = publish::ResolvePublishSettings(
-        publish::FoldPublishSettings(ProgramDir().toStdString(), &problem), {}, &problem);
+    std::string problem = m_startup.publishProblem;
+    const publish::PublishSettings& settings = m_startup.publishing;
     StatusLine* line = &m_window->Status();
     const auto show = [line](const std::string&, const publish::PublisherStatus& status) {
         std::string text = publish::LinkStateText(status);
@@ -124,30 +119,17 @@ void StationApp::StartPublishing() {
 }
 
 void StationApp::InitAll() {
-    core::SharedState& s = m_station.s();
-    core::InitSharedState(s);
-    s.proj_dir = QDir::toNativeSeparators(ProgramDir()).toStdString();
-
-    sensorlink::ComPortMap ports;
-    ports.Load(ProgramFile(QString::fromLatin1(sensorlink::kComPortMapFile)).toStdString());
-    m_station.serial.SetPortMap(ports);
+    startup::StartupRequest request;
+    request.stationDir = ProgramDir();
+    request.prepareStationDir = m_prepareStationDir;
+    m_startup = startup::StartStation(m_station, request);
 
     m_window->ConnectionTest().InitIpComboBox();
     m_window->Password().InitPasswordPanel(m_window->Menus());
-
-    const std::string optionsFile =
-        ProgramFile(QString::fromLatin1(config::kStationOptionsFile)).toStdString();
-    const config::OptionsLoad options = config::LoadStationOptions(optionsFile);
-    m_station.options = options.options;
-
-    const QString startup = ProgramFile(QString::fromLatin1(kStartupFile));
-    s.file_name = QDir::toNativeSeparators(startup).toStdString();
-    if (QFileInfo(startup).isFile()) {
-        config::LoadConfigurationFileFromDisk(s, m_station.config);
-    }
     m_window->ShowConfiguration();
-    if (options.damaged) {
-        m_window->Message("ATTENTION!", config::DamagedOptionsText(optionsFile, options.problem));
+    if (m_startup.options.damaged) {
+        m_window->Message("ATTENTION!",
+                          config::DamagedOptionsText(m_startup.optionsFile, m_startup.options.problem));
     }
 }
 
@@ -167,12 +149,12 @@ int StationMain(const QString& programDir) {
 }
 
 int StationMain(const core::StationDirs& dirs) {
-    // Created before the panels load, so the first start of an installed station finds it.
-    const QString problem = core::PrepareStationDir(dirs.stationDir);
-    StationApp app(dirs);
+    // The first start of an installed station creates its station directory.
+    StationApp app(dirs, true);
     if (app.Load() != 0) {
         return -1;
     }
+    const QString& problem = app.Startup().stationDirProblem;
     if (!problem.isEmpty()) {
         std::fprintf(stderr, "vantorel: station directory: %s\n", qPrintable(problem));
         MessagePopup("ATTENTION!", "The station directory cannot be used:\n" + problem.toStdString() +

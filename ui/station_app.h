@@ -10,6 +10,7 @@
 #include "core/station_dir.h"
 #include "publish/publishing_view.h"
 #include "recording/run_control.h"
+#include "startup/station_startup.h"
 #include "ui/main_window.h"
 
 namespace vantorel::ui {
@@ -17,14 +18,14 @@ namespace vantorel::ui {
 inline constexpr const char* kMainResource = "VantorelV46.ui";
 inline constexpr const char* kConfResource = "VantorelConfV46.ui";
 inline constexpr const char* kPasswordResource = "VantorelPWCtrlV46.ui";
-inline constexpr const char* kStartupFile = "StartupFile.cfg";
 
 class StationApp {
   public:
     // Everything in one directory: panels, start-up file, history.
     explicit StationApp(const QString& programDir);
-    // Panels from dirs.panelDir; the station's own files in dirs.stationDir.
-    explicit StationApp(const core::StationDirs& dirs);
+    // Panels from dirs.panelDir; the station's own files in dirs.stationDir, which Load creates
+    // when it is missing if `prepareStationDir` says so (see Startup() for a problem with it).
+    explicit StationApp(const core::StationDirs& dirs, bool prepareStationDir = false);
     ~StationApp();
     StationApp(const StationApp&) = delete;
     StationApp& operator=(const StationApp&) = delete;
@@ -39,16 +40,21 @@ class StationApp {
     [[nodiscard]] core::Station& Station() { return m_station; }
     [[nodiscard]] recording::RunControl& Runs() { return *m_run; }
 
+    // What the start found: the station directory, the options, the publishing settings.
+    [[nodiscard]] const startup::StartupReport& Startup() const { return m_startup; }
+
     // The publishing view around the window, or nullptr when publishing is off.
     [[nodiscard]] publish::PublishingView* Publishing() { return m_publishing.get(); }
 
   private:
     void InitAll();
     void Discard();
-    // Wraps the window's view in a publishing view when "Publish.cfg" turns publishing on.
+    // Wraps the window's view in a publishing view when the publishing settings turn it on.
     void StartPublishing();
 
     core::Station m_station;
+    bool m_prepareStationDir = false;
+    startup::StartupReport m_startup;
     std::unique_ptr<recording::RunControl> m_run;
     Panels m_panels;
     std::unique_ptr<StationWindow> m_window;

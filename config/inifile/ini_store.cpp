@@ -11,14 +11,7 @@
 #include <new>
 #include <system_error>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
-#include "support/file_sync.h"
+#include "support/atomic_replace.h"
 
 namespace vantorel::ini {
 
@@ -26,7 +19,6 @@ namespace {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 constexpr std::size_t kReadBlock = 64 * 1024;
-constexpr std::size_t kWriteBuffer = 16384;
 
 bool IsTerminator(char c) {
     return c == '\r' || c == '\n' || c == '\0';
@@ -183,18 +175,6 @@ int CheckWritable(const std::filesystem::path& target, bool& exists) {
     std::fclose(probe);
     std::filesystem::remove(target, ec);
     return kSuccess;
-}
-
-// Creates "ini$$N.TMP" (N = 0..999, the first free name) next to the target, exclusively, so a
-// name another writer has just taken is never reused.
-int CreateTemporaryFile(const std::filesystem::path& directory, std::filesystem::path& name,
-                        std::FILE*& file) {
-    int error = 0;
-    file = support::CreateTemporaryBeside(directory, "ini$$", name, error);
-    if (file != nullptr) {
-        return kSuccess;
-    }
-    return error == EEXIST ? kNoTemporaryName : kCannotOpenTemporary;
 }
 
 }  // namespace
@@ -587,62 +567,37 @@ std::string IniStore::WriteToString() const {
     return text;
 }
 
-int IniStore::WriteToFile(const std::string& path) const {
+int IniStore::WriteToFile(const std::string& path, std::string* warning) const {
     const std::filesystem::path target(path);
     bool exists = false;
     if (const int writable = CheckWritable(target, exists); writable != kSuccess) {
         return writable;
     }
-    const std::filesystem::path directory = target.parent_path();
-    std::filesystem::path temporary;
-    std::FILE* file = nullptr;
-    if (const int created = CreateTemporaryFile(directory, temporary, file); created != kSuccess) {
-        return created;
-    }
-    std::error_code ec;
-    const auto failed = [&](int code) {
-        if (file != nullptr) {
-            std::fclose(file);
-        }
-        std::filesystem::remove(temporary, ec);
-        return code;
-    };
-    if (std::setvbuf(file, nullptr, _IOFBF, kWriteBuffer) != 0) {
-        return failed(kOutOfMemory);
-    }
-    if (exists) {
-        // The replacement keeps the former file's permissions.
-        std::filesystem::permissions(temporary, std::filesystem::status(target, ec).permissions(), ec);
-    }
-    int writeError = 0;
-    const bool written = WriteGeneric([&](std::string_view line) {
-        if (std::fwrite(line.data(), 1, line.size(), file) != line.size() ||
-            std::fwrite("\r\n", 1, 2, file) != 2) {
-            writeError = errno;
-            return false;
-        }
-        return true;
+    const support::ReplaceResult result = support::ReplaceFile(target, "ini$$", [this](std::FILE* file) {
+        int writeError = 0;
+        WriteGeneric([&](std::string_view line) {
+            if (std::fwrite(line.data(), 1, line.size(), file) != line.size() ||
+                std::fwrite("\r\n", 1, 2, file) != 2) {
+                writeError = errno != 0 ? errno : EIO;
+                return false;
+            }
+            return true;
+        });
+        return writeError;
     });
-    if (!written) {
-        return failed(ErrnoToCode(writeError));
+    switch (result.failed) {
+        case support::ReplaceStep::None:
+            break;
+        case support::ReplaceStep::CreateTemporary:
+            return result.error == EEXIST ? kNoTemporaryName : kCannotOpenTemporary;
+        case support::ReplaceStep::Write:
+        case support::ReplaceStep::Rename:
+            return ErrnoToCode(result.error);
     }
-    if (const int error = support::SyncFile(file); error != 0) {
-        return failed(ErrnoToCode(error));
+    if (warning != nullptr) {
+        *warning = support::DirectoryWarningText(target, result);
     }
-    const int closeResult = std::fclose(file);
-    file = nullptr;
-    if (closeResult != 0) {
-        return failed(ErrnoToCode(errno));
-    }
-    // rename() replaces the target in one step: at every moment the target is either the former
-    // file or the complete new one.
-    std::filesystem::rename(temporary, target, ec);
-    if (ec) {
-        const int code = ErrnoToCode(ec.value());
-        return failed(code);
-    }
-    const int synced = support::SyncDirectory(directory);
-    return synced == 0 ? kSuccess : ErrnoToCode(synced);
+    return kSuccess;
 }
 
 // --- Putting and getting ---

@@ -58,10 +58,11 @@ class IniStore {
     // what was parsed before the error).
     int ReadFromFile(const std::string& path);
 
-    // Writes the whole store to `path`: the text goes to a temporary file "ini$$N.TMP" in the
-    // target's directory, is flushed and synced, and then renamed over the target, so the target
-    // is either the former file or the complete new one. kSuccess or a negative code.
-    int WriteToFile(const std::string& path) const;
+    // Writes the whole store to `path` (support::ReplaceFile with temporary files "ini$$N.TMP"):
+    // the target is either the former file or the complete new one, with the former file's mode.
+    // kSuccess or a negative code. A saved file whose directory could not be synced is a success;
+    // `warning` then says so (else it is emptied).
+    int WriteToFile(const std::string& path, std::string* warning = nullptr) const;
     // Hands every line of the file text, without its terminator, to `sink`; stops when the sink
     // returns false. Returns whether every line was taken.
     bool WriteGeneric(const std::function<bool(std::string_view line)>& sink) const;

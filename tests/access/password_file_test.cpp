@@ -152,7 +152,7 @@ TEST(PasswordFile, ReadingTakesLines37And80ByTheLineRule) {
 
 TEST(PasswordFile, LoadingGivesTheDefaultsOrTheSafeReading) {
     QTemporaryDir dir;
-    const std::string path = dir.filePath(access::kPasswordFileName).toStdString();
+    const std::string path = dir.filePath("pwprt.zip").toStdString();
     const std::string pw = access::ScramblePassword("Mixed Case");
     // What stands in the file's place besides a file with `text`: ways a password file can be
     // there and unreadable, also for root.
@@ -225,7 +225,7 @@ TEST(PasswordFile, LoadingGivesTheDefaultsOrTheSafeReading) {
                 std::filesystem::create_directory(path);
                 break;
             case LinkToItself:
-                std::filesystem::create_symlink(access::kPasswordFileName, path);
+                std::filesystem::create_symlink("pwprt.zip", path);
                 break;
             case LinkToNothing:
                 std::filesystem::create_symlink("gone", path);
@@ -258,7 +258,7 @@ TEST(PasswordFile, LoadingGivesTheDefaultsOrTheSafeReading) {
 
 TEST(PasswordFile, SavingAChangeWritesOnlyWhatIsRight) {
     QTemporaryDir dir;
-    const std::string path = dir.filePath(access::kPasswordFileName).toStdString();
+    const std::string path = dir.filePath("pwprt.zip").toStdString();
     const std::string former = access::PasswordFileText("Old one", "OFF", 1);
     const struct {
         const char* why;
@@ -346,7 +346,7 @@ TEST(PasswordFile, AFailedSaveKeepsTheFormerFileAndPassword) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         QTemporaryDir dir;
-        const std::string path = dir.filePath(access::kPasswordFileName).toStdString();
+        const std::string path = dir.filePath("pwprt.zip").toStdString();
         WriteBytes(path, former);
         access::PasswordState state;
         state.passWordFileName = path;

@@ -234,8 +234,7 @@ TEST_F(RecorderPublishTest, BrokerAwayDuringTriggeredRunCostsNoRecordingAndPubli
     settings.url = broker.url();
     settings.stationName = "line2";
     settings.queueLimit = 50;
-    ASSERT_EQ(
-        publish::SavePublishSettings(settings, programDir.filePath(publish::kPublishFile).toStdString()), 0);
+    ASSERT_EQ(publish::SavePublishSettings(settings, programDir.filePath("Publish.cfg").toStdString()), 0);
 
     SimProcess sim({"--quiet", "--tcp", "0", "--rate", "200", "--gf", "ramp:1:0.1"});
     ASSERT_TRUE(sim.ok());
@@ -367,9 +366,8 @@ TEST_F(RecorderPublishTest, MqttsUsesTheCaFileAndRefusesABrokerItCannotVerify) {
         settings.url = broker.url();
         settings.stationName = "secure";
         settings.caFile = withCa ? broker.caFile() : std::string();
-        ASSERT_EQ(
-            publish::SavePublishSettings(settings, programDir.filePath(publish::kStationFile).toStdString()),
-            0);
+        ASSERT_EQ(publish::SavePublishSettings(settings, programDir.filePath("Station.cfg").toStdString()),
+                  0);
         Recorder rec(programDir.filePath("vantorel-recorder"), {"--overwrite", config}, env);
         ASSERT_EQ(rec.Finish(), 0) << rec.err.toStdString();
         EXPECT_EQ(rec.Lines(), 2);

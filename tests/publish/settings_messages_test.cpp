@@ -54,7 +54,7 @@ TEST(BrokerUrl, AcceptsMqttAndMqttsWithDefaultPortsAndRefusesTheRest) {
 
 TEST(PublishFile, RoundTripsAndKeepsDefaultsForMissingOrBadItems) {
     QTemporaryDir dir;
-    const std::string path = dir.filePath(kPublishFile).toStdString();
+    const std::string path = dir.filePath("Publish.cfg").toStdString();
 
     std::string problems;
     PublishSettings none = LoadPublishSettings(path, &problems);
@@ -219,8 +219,8 @@ TEST(Messages, ClockGivesMillisecondsAndTheZoneOffset) {
 TEST(PublishFile, AnOldPublishFileIsFoldedIntoTheStationFileOnce) {
     QTemporaryDir dir;
     const std::string stationDir = dir.path().toStdString();
-    const std::string old = dir.filePath(kPublishFile).toStdString();
-    const std::string station = dir.filePath(kStationFile).toStdString();
+    const std::string old = dir.filePath("Publish.cfg").toStdString();
+    const std::string station = dir.filePath("Station.cfg").toStdString();
     PublishSettings s;
     s.enabled = true;
     s.url = "mqtt://broker:1884";
@@ -228,7 +228,7 @@ TEST(PublishFile, AnOldPublishFileIsFoldedIntoTheStationFileOnce) {
     s.qos = 0;
     ASSERT_EQ(SavePublishSettings(s, old), 0);
     {
-        QFile options(dir.filePath(kStationFile));
+        QFile options(dir.filePath("Station.cfg"));
         ASSERT_TRUE(options.open(QIODevice::WriteOnly));
         options.write("[Capability]\r\nEnabled = 1\r\n");
     }
@@ -236,14 +236,14 @@ TEST(PublishFile, AnOldPublishFileIsFoldedIntoTheStationFileOnce) {
     std::string problem;
     EXPECT_EQ(FoldPublishSettings(stationDir, &problem), station);
     EXPECT_TRUE(problem.empty()) << problem;
-    EXPECT_FALSE(QFile::exists(dir.filePath(kPublishFile)));
-    EXPECT_TRUE(QFile::exists(dir.filePath(QString(kPublishFile) + ".folded")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("Publish.cfg")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("Publish.cfg.folded")));
     const PublishSettings back = LoadPublishSettings(station, &problem);
     EXPECT_TRUE(back.enabled);
     EXPECT_EQ(back.url, s.url);
     EXPECT_EQ(back.password, s.password);
     EXPECT_EQ(back.qos, 0);
-    QFile options(dir.filePath(kStationFile));
+    QFile options(dir.filePath("Station.cfg"));
     ASSERT_TRUE(options.open(QIODevice::ReadOnly));
     EXPECT_TRUE(options.readAll().contains("[Capability]\r\nEnabled = 1\r\n"));
     options.close();
@@ -277,7 +277,7 @@ TEST(PublishFile, APasswordIsNeverInAFileOthersCanRead) {
     {
         SCOPED_TRACE("a new Station.cfg");
         QTemporaryDir dir;
-        const std::string station = dir.filePath(kStationFile).toStdString();
+        const std::string station = dir.filePath("Station.cfg").toStdString();
         ASSERT_EQ(SavePublishSettings(secret, station), 0);
         EXPECT_EQ(modeOf(station), ownerOnly);
         std::filesystem::remove(station);
@@ -299,8 +299,8 @@ TEST(PublishFile, APasswordIsNeverInAFileOthersCanRead) {
     for (const auto& c : folds) {
         SCOPED_TRACE(c.why);
         QTemporaryDir dir;
-        const std::string old = dir.filePath(kPublishFile).toStdString();
-        const std::string station = dir.filePath(kStationFile).toStdString();
+        const std::string old = dir.filePath("Publish.cfg").toStdString();
+        const std::string station = dir.filePath("Station.cfg").toStdString();
         ASSERT_EQ(SavePublishSettings(secret, old), 0);
         std::filesystem::permissions(old, c.publishMode);
         if (c.stationExists) {
@@ -318,7 +318,7 @@ TEST(PublishFile, APasswordIsNeverInAFileOthersCanRead) {
     {
         SCOPED_TRACE("a replaced file keeps its mode");
         QTemporaryDir dir;
-        const std::string station = dir.filePath(kStationFile).toStdString();
+        const std::string station = dir.filePath("Station.cfg").toStdString();
         for (const perms mode : {group, usual}) {
             ASSERT_EQ(SavePublishSettings(open, station), 0);
             std::filesystem::permissions(station, mode);

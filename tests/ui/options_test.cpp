@@ -96,8 +96,7 @@ TEST_F(GuiOptionsTest, FailedSaveSaysWhyAndChangesNothing) {
 }
 
 TEST_F(GuiOptionsTest, OptionsItemIsDimmedWithTheConfigureMenuUnderTheLock) {
-    WriteBytes((Dir() + "/" + access::kPasswordFileName).toStdString(),
-               access::PasswordFileText("Night Shift", "ON", 5));
+    WriteBytes((Dir() + "/pwprt.zip").toStdString(), access::PasswordFileText("Night Shift", "ON", 5));
     ModalAnswerer answerer;
     Load();
     EXPECT_TRUE(ui::IsMenuDimmed(W().Menus().Menu(ui::kMenuConfigure)));

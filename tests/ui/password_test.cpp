@@ -29,9 +29,7 @@ using ui::kMenuPassword;
 
 class GuiPasswordTest : public StationFixture {
   protected:
-    [[nodiscard]] std::string FilePath() const {
-        return (Dir() + "/" + access::kPasswordFileName).toStdString();
-    }
+    [[nodiscard]] std::string FilePath() const { return (Dir() + "/pwprt.zip").toStdString(); }
     void WriteFile(const std::string& password, const std::string& state) {
         WriteBytes(FilePath(), access::PasswordFileText(password, state, 5));
     }

@@ -28,7 +28,7 @@ TEST_F(GuiPublishTest, PublishFileTurnsPublishingOnAndTheStatusLineShowsIt) {
     settings.enabled = true;
     settings.url = broker.url();
     settings.topicPrefix = "hall/line3";
-    ASSERT_EQ(publish::SavePublishSettings(settings, (Dir() + "/" + publish::kPublishFile).toStdString()), 0);
+    ASSERT_EQ(publish::SavePublishSettings(settings, (Dir() + "/Publish.cfg").toStdString()), 0);
 
     SimProcess sim({"--quiet", "--tcp", "0", "--gf", "ramp:5:0.1"});
     ASSERT_TRUE(sim.ok());
