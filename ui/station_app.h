@@ -18,6 +18,8 @@ inline constexpr const char* kMainResource = "VantorelV46.ui";
 inline constexpr const char* kConfResource = "VantorelConfV46.ui";
 inline constexpr const char* kPasswordResource = "VantorelPWCtrlV46.ui";
 inline constexpr const char* kStartupFile = "StartupFile.cfg";
+// The Options panel's number in the configuration panel file.
+inline constexpr int kOptionsPanel = 6;
 
 class StationApp {
   public:
@@ -44,6 +46,8 @@ class StationApp {
 
   private:
     void InitAll();
+    // Says once, in a message and on stderr, which features the panel files leave out.
+    void ReportLackingFeatures();
     void Discard();
     // Wraps the window's view in a publishing view when "Publish.cfg" turns publishing on.
     void StartPublishing();
