@@ -43,7 +43,8 @@ struct BrokerAddress {
 // Reads the settings from a "Publish.cfg". A missing file gives the defaults (publishing off) and
 // no problem; items that do not convert keep their defaults and are named in `problems`.
 [[nodiscard]] PublishSettings LoadPublishSettings(const std::string& path, std::string* problems);
-// Writes every setting to `path` through the INI store (atomically). The INI store's result code.
+// Writes every setting to the [Publish] section of `path` through the INI store (atomically),
+// keeping the file's other sections and items. The INI store's result code.
 int SavePublishSettings(const PublishSettings& settings, const std::string& path);
 
 // The station keeps its publishing settings as the [Publish] section of "Station.cfg", beside its

@@ -113,9 +113,10 @@ void NamePanel(QWidget* panel) {
 }  // namespace
 
 void NameAccessibleControls(const Panels& panels) {
-    for (QWidget* panel : {panels.mainpanel, panels.sens1234panel, panels.sens5678panel, panels.sensconfpanel,
-                           panels.prodparaconfpanel, panels.outputpathconfpanel, panels.recordconfpanel,
-                           panels.comconfpanel, panels.passwordpanel, panels.changepwpanel}) {
+    for (QWidget* panel :
+         {panels.mainpanel, panels.sens1234panel, panels.sens5678panel, panels.sensconfpanel,
+          panels.prodparaconfpanel, panels.outputpathconfpanel, panels.recordconfpanel, panels.comconfpanel,
+          panels.passwordpanel, panels.changepwpanel, panels.optionspanel}) {
         NamePanel(panel);
     }
 }
@@ -146,7 +147,7 @@ void NameSlotGroup(const SlotWidgets& w, int slot, const QString& sensorName) {
         {w.cpk, "Cpk"},
     };
     for (const auto& [widget, role] : names) {
-        if (widget != nullptr) {  // the capability fields exist once the display has added them
+        if (widget != nullptr) {  // an older panel file has no capability fields
             SetOwnName(widget, s + ' ' + QString::fromLatin1(role));
         }
     }

@@ -74,7 +74,9 @@ StationWindow::StationWindow(core::Station& st, recording::RunControl& run, cons
     }
     m_status = std::make_unique<StatusLine>(statusBar());
     m_options = std::make_unique<OptionsPanel>(
-        st, ProgramFile(QString::fromLatin1(core::kStationOptionsFile)).toStdString(), this);
+        st, panels.optionspanel, ProgramFile(QString::fromLatin1(core::kStationOptionsFile)).toStdString(),
+        this);
+    m_menus->Item(kItemOptions)->setVisible(m_options->Available());
     connect(m_sensors.get(), &SensorConfigPanel::selectConnection, this,
             [this](int slot) { m_connection->OpenFor(slot); });
     RegisterPopups();
@@ -84,6 +86,26 @@ StationWindow::StationWindow(core::Station& st, recording::RunControl& run, cons
 }
 
 StationWindow::~StationWindow() = default;
+
+QStringList StationWindow::LackingFeatures() const {
+    QStringList lacking;
+    QStringList numbers;
+    for (int n = 1; n <= core::kSlotCount; ++n) {
+        if (m_slots[n] && !m_slots[n]->HasCapability()) {
+            numbers << QString::number(n);
+        }
+    }
+    if (!numbers.isEmpty()) {
+        lacking << (numbers.size() == 1 ? QStringLiteral("Cp and Cpk on the display of sensor %1")
+                                        : QStringLiteral("Cp and Cpk on the displays of sensors %1"))
+                           .arg(numbers.join(QStringLiteral(", "))) +
+                       QStringLiteral(" (no fields slot<n>Cp and slot<n>Cpk)");
+    }
+    if (m_options) {
+        lacking << m_options->Lacking();
+    }
+    return lacking;
+}
 
 void StationWindow::RegisterPopups() {
     RegisterPopup(m_panels.sensconfpanel, this, [this] { ConfigPanelClosed(false); });

@@ -36,6 +36,8 @@ struct Panels {
     QWidget* comconfpanel = nullptr;
     QWidget* passwordpanel = nullptr;
     QWidget* changepwpanel = nullptr;
+    // Optional: an older configuration panel file has no Options panel.
+    QWidget* optionspanel = nullptr;
 };
 
 class StationWindow : public QMainWindow, public core::StationView {
@@ -47,6 +49,9 @@ class StationWindow : public QMainWindow, public core::StationView {
     // False when a panel resource lacks a control the windows need.
     [[nodiscard]] bool Ok() const { return m_ok; }
     [[nodiscard]] QStringList MissingControls() const { return m_missing; }
+    // Features left out because an older panel file lacks their controls, one line each; the
+    // station runs without them.
+    [[nodiscard]] QStringList LackingFeatures() const;
 
     // Puts the working configuration on the panels and brings every dependent control in line.
     void ShowConfiguration();

@@ -105,6 +105,11 @@ int TakeScreenshots(const QString& programDir, const QString& outputDir, int run
             Save(PopupFrameOf(panel), dir, QString::fromLatin1(name));
             RemovePopup(1);
         }
+        if (w.Options().Available()) {
+            w.OnMenu(kMenuConfigure, kItemOptions);
+            Save(PopupFrameOf(w.Options().Panel()), dir, QStringLiteral("config-options.png"));
+            RemovePopup(1);
+        }
         // The connection test of slot 1 with its own settings, tried for real.
         ConnectionTestPanel& test = w.ConnectionTest();
         const config::SensorConfig& slot1 = app.Station().config.sensor[1];

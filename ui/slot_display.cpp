@@ -1,14 +1,12 @@
 #include "ui/slot_display.h"
 
 #include <QDoubleSpinBox>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <utility>
 
-#include "ui/accessibility.h"
 #include "recording/capability.h"
+#include "ui/accessibility.h"
 #include "ui/strip_chart.h"
 
 namespace vantorel::ui {
@@ -62,30 +60,23 @@ SlotDisplay::SlotDisplay(core::Station& st, int slot, Controls& panel, Controls&
     m_w.mainVector->setText(QStringLiteral("0"));
     m_w.noData->hide();
     m_w.mainNoData->hide();
-    AddCapabilityFields();
+    FindCapabilityFields(panel);
     NameSlotGroup(m_w, m_slot, QString());
 }
 
-void SlotDisplay::AddCapabilityFields() {
-    // A row of their own under the statistics, so the panel resources stay as they are.
-    auto* grid = qobject_cast<QGridLayout*>(m_w.deviation->parentWidget()->layout());
-    if (!grid) {
-        return;
-    }
-    const int row = grid->rowCount();
+void SlotDisplay::FindCapabilityFields(const Controls& panel) {
     const QString p = QStringLiteral("slot%1").arg(m_slot);
-    int column = 0;
-    for (auto [field, caption] : {std::pair{&m_w.cp, "Cp"}, std::pair{&m_w.cpk, "Cpk"}}) {
-        auto* edit = new QLineEdit(m_w.deviation->parentWidget());
-        edit->setObjectName(p + QString::fromLatin1(caption));
-        edit->setReadOnly(true);
-        edit->setFocusPolicy(m_w.deviation->focusPolicy());
-        auto* label = new QLabel(QString::fromLatin1(caption), m_w.deviation->parentWidget());
-        label->setBuddy(edit);
-        grid->addWidget(label, row, column++);
-        grid->addWidget(edit, row, column++);
-        SetVisible(edit, false);
-        *field = edit;
+    auto* cp = panel.Find<QLineEdit>(p + "Cp");
+    auto* cpk = panel.Find<QLineEdit>(p + "Cpk");
+    // Hidden until a reply with the option on; a file holding only one of the two shows neither.
+    for (QLineEdit* field : {cp, cpk}) {
+        if (field) {
+            SetVisible(field, false);
+        }
+    }
+    if (cp && cpk) {
+        m_w.cp = cp;
+        m_w.cpk = cpk;
     }
 }
 

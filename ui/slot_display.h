@@ -34,7 +34,8 @@ struct SlotWidgets {
     QLineEdit* ipAddress = nullptr;
     QLineEdit* status = nullptr;
     QLabel* noData = nullptr;
-    // Capability, made in code below the statistics and shown only while its option is on.
+    // Capability, below the statistics, shown only while its option is on; both nullptr when the
+    // panel file lacks either of them (an older file), and the slot then shows no capability.
     QLineEdit* cp = nullptr;
     QLineEdit* cpk = nullptr;
     // Summary line on the main window.
@@ -48,10 +49,12 @@ class SlotDisplay : public QObject {
     Q_OBJECT
   public:
     // Binds the controls of slot `slot` on its display panel and on the main panel; missing
-    // controls are noted in the two Controls.
+    // controls are noted in the two Controls. The capability fields may be missing.
     SlotDisplay(core::Station& st, int slot, Controls& displayPanel, Controls& mainPanel);
 
     [[nodiscard]] const SlotWidgets& W() const { return m_w; }
+    // The display panel holds the slot's Cp and Cpk fields.
+    [[nodiscard]] bool HasCapability() const { return m_w.cp != nullptr; }
 
     // Takes one reply's values, colours and chart range into the slot's model; nothing is drawn
     // here. Paint() puts the newest model on the widgets.
@@ -75,7 +78,7 @@ class SlotDisplay : public QObject {
     void resetClicked(int slot);
 
   private:
-    void AddCapabilityFields();
+    void FindCapabilityFields(const Controls& panel);
     void ShowCapability(const core::LiveDisplay& live);
 
     core::Station& m_st;

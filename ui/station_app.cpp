@@ -77,6 +77,11 @@ int StationApp::Load() {
         }
         *step.handle = panel;
     }
+    // Newer than the first panel files: a file edited before it existed goes without it.
+    m_panels.optionspanel = LoadPanel(nullptr, QString::fromLatin1(kConfResource), kOptionsPanel);
+    if (m_panels.optionspanel) {
+        loaded.push_back(m_panels.optionspanel);
+    }
     m_window = std::make_unique<StationWindow>(m_station, *m_run, m_panels);
     if (!m_window->Ok()) {
         std::fprintf(stderr, "vantorel: the panel resources lack controls: %s\n",
@@ -95,6 +100,23 @@ int StationApp::Load() {
     InitAll();
     StartPublishing();
     return 0;
+}
+
+void StationApp::ReportLackingFeatures() {
+    const QStringList lacking = m_window->LackingFeatures();
+    if (lacking.isEmpty()) {
+        return;
+    }
+    std::fprintf(stderr, "vantorel: the panel files in %s lack controls; left out: %s\n",
+                 qPrintable(PanelDir()), qPrintable(lacking.join(QStringLiteral("; "))));
+    std::string text = "The panel files in " + PanelDir().toStdString() +
+                       " are older than this station or were edited, and lack some of its controls. "
+                       "These features are left out:";
+    for (const QString& line : lacking) {
+        text += "\n- " + line.toStdString();
+    }
+    text += "\nEverything else works as usual.";
+    m_window->Message("ATTENTION!", text);
 }
 
 void StationApp::StartPublishing() {
@@ -131,6 +153,7 @@ void StationApp::InitAll() {
         m_window->Message("ATTENTION!",
                           config::DamagedOptionsText(m_startup.optionsFile, m_startup.options.problem));
     }
+    ReportLackingFeatures();
 }
 
 int StationApp::Run() {

@@ -18,6 +18,8 @@ namespace vantorel::ui {
 inline constexpr const char* kMainResource = "VantorelV46.ui";
 inline constexpr const char* kConfResource = "VantorelConfV46.ui";
 inline constexpr const char* kPasswordResource = "VantorelPWCtrlV46.ui";
+// The Options panel's number in the configuration panel file.
+inline constexpr int kOptionsPanel = 6;
 
 class StationApp {
   public:
@@ -48,6 +50,8 @@ class StationApp {
 
   private:
     void InitAll();
+    // Says once, in a message and on stderr, which features the panel files leave out.
+    void ReportLackingFeatures();
     void Discard();
     // Wraps the window's view in a publishing view when the publishing settings turn it on.
     void StartPublishing();

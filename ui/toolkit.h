@@ -47,18 +47,25 @@ void SetStationDirs(const core::StationDirs& dirs);
 void DiscardPanelCache();
 
 // Finds the controls of a panel by object name and remembers the names it could not find, so a
-// resource that lacks a control is caught at start as a damaged resource.
+// resource that lacks a control is caught at start as a damaged resource. Controls of features
+// newer than the first panel files are looked up with Find: an older file edited by an operator may
+// lack them, and the feature is then left out instead of the station ending.
 class Controls {
   public:
     explicit Controls(QWidget* panel) : m_panel(panel) {}
 
     template <class T>
     [[nodiscard]] T* Get(const QString& name) {
-        T* control = m_panel ? m_panel->findChild<T*>(name) : nullptr;
+        T* control = Find<T>(name);
         if (!control) {
             m_missing << name;
         }
         return control;
+    }
+    // nullptr when the panel has no such control; nothing is noted.
+    template <class T>
+    [[nodiscard]] T* Find(const QString& name) const {
+        return m_panel ? m_panel->findChild<T*>(name) : nullptr;
     }
     [[nodiscard]] bool Ok() const { return m_panel && m_missing.isEmpty(); }
     [[nodiscard]] const QStringList& Missing() const { return m_missing; }

@@ -28,9 +28,9 @@ TEST_F(GuiAccessibilityTest, EveryFieldHasANameOfItsOwnOnItsPanel) {
     Load();
     const ui::Panels& p = W().GetPanels();
     int fields = 0;
-    for (QWidget* panel :
-         {p.mainpanel, p.sens1234panel, p.sens5678panel, p.sensconfpanel, p.prodparaconfpanel,
-          p.outputpathconfpanel, p.recordconfpanel, p.comconfpanel, p.passwordpanel, p.changepwpanel}) {
+    for (QWidget* panel : {p.mainpanel, p.sens1234panel, p.sens5678panel, p.sensconfpanel,
+                           p.prodparaconfpanel, p.outputpathconfpanel, p.recordconfpanel, p.comconfpanel,
+                           p.passwordpanel, p.changepwpanel, p.optionspanel}) {
         EXPECT_FALSE(ui::AccessibleNameOf(panel).isEmpty()) << panel->objectName().toStdString();
         QSet<QString> names;
         for (QWidget* w : panel->findChildren<QWidget*>()) {
@@ -57,6 +57,8 @@ TEST_F(GuiAccessibilityTest, SlotGroupsAreNamedAfterTheirSensorsAndRenamedWithTh
     EXPECT_EQ(ui::AccessibleNameOf(w.value), "Tank A GF");
     EXPECT_EQ(ui::AccessibleNameOf(w.setValue), "Tank A set value");
     EXPECT_EQ(ui::AccessibleNameOf(w.status), "Tank A status");
+    ASSERT_NE(w.cpk, nullptr);
+    EXPECT_EQ(ui::AccessibleNameOf(w.cpk), "Tank A Cpk");
     EXPECT_EQ(ui::AccessibleNameOf(W().Slot(2).W().value), "Sensor 2 GF");
     // The configuration panel's fields carry the slot number and their caption.
     auto* setValue = W().GetPanels().sensconfpanel->findChild<QWidget*>("cfgSlot3SetValue");

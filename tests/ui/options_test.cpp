@@ -1,14 +1,18 @@
-// The Options panel on the real windows: reached from the Configure menu, check boxes toggled and
-// saved with the keyboard into "Station.cfg", a damaged file reported once at start, and the item
-// dimmed with the Configure menu under the password lock.
+// The Options panel on the real windows: reached from the Configure menu, check boxes toggled,
+// publishing settings typed and saved with the keyboard into "Station.cfg", a damaged file
+// reported once at start, and the item dimmed with the Configure menu under the password lock.
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QMenu>
 #include <QPushButton>
+#include <QSpinBox>
 
 #include "access/password_file.h"
 #include "config/station_options.h"
+#include "publish/publish_settings.h"
 #include "tests/config/file_helpers.h"
+#include "tests/ui/real_input.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/menu_bar.h"
 #include "ui/options_panel.h"
@@ -21,12 +25,20 @@ class GuiOptionsTest : public StationFixture {
     [[nodiscard]] std::string OptionsPath() const { return (Dir() + "/Station.cfg").toStdString(); }
     // Space on the focused control, as the operator toggles a check box or presses a button.
     static void Press(QWidget* control) {
-        control->setFocus();
+        FocusByClick(control);
         ASSERT_TRUE(WaitFor([&] { return control->hasFocus(); }, 2.0));
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-        QCoreApplication::sendEvent(QApplication::focusWidget(), &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-        QCoreApplication::sendEvent(QApplication::focusWidget(), &release);
+        ASSERT_TRUE(PressKey(Qt::Key_Space, QStringLiteral(" ")));
+    }
+    // Replaces a spin box's number with `text` typed on the keyboard and confirms it with Return.
+    static void TypeIntoSpinBox(QSpinBox* spin, const QString& text) {
+        spin->setFocus();
+        spin->selectAll();
+        for (QChar ch : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QCoreApplication::sendEvent(spin, &press);
+        }
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(spin, &enter);
     }
 };
 
@@ -64,6 +76,78 @@ TEST_F(GuiOptionsTest, OptionsChosenAndSavedFromTheConfigureMenu) {
     EXPECT_FALSE(St().options.runLog);
     EXPECT_FALSE(config::LoadStationOptions(OptionsPath()).options.runLog);
     EXPECT_TRUE(answerer.seen.empty());
+}
+
+TEST_F(GuiOptionsTest, PublishingSettingsAreSavedBesideTheOptions) {
+    ModalAnswerer answerer;
+    Load();
+    W().OnMenu(ui::kMenuConfigure, ui::kItemOptions);
+    ui::OptionsPanel& panel = W().Options();
+    const ui::OptionsPanel::Publishing& p = panel.publishing;
+    ASSERT_NE(p.url, nullptr);
+    EXPECT_FALSE(p.enabled->isChecked());
+    EXPECT_EQ(p.password->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(p.qos->currentIndex(), 1);
+    EXPECT_EQ(p.queueLimit->value(), 100000);
+
+    Press(panel.runLog);
+    Press(p.enabled);
+    TypeInto(p.url, QStringLiteral("broker.plant:1883"), false);
+    TypeInto(p.stationName, QStringLiteral("line-3"), false);
+    TypeInto(p.password, QStringLiteral("s3cret"), false);
+    ChooseIndex(p.qos, 0);
+    TypeIntoSpinBox(p.queueLimit, QStringLiteral("500"));
+    // Publishing on with a URL the publisher cannot use: said at once, nothing written.
+    Press(panel.save);
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(answerer.seen[0].text,
+              "Publishing cannot be turned on: broker URL \"broker.plant:1883\": must start with mqtt:// or "
+              "mqtts://.");
+    EXPECT_TRUE(ui::IsPopupInstalled(panel.Panel()));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(OptionsPath())));
+    EXPECT_FALSE(St().options.runLog);
+
+    TypeInto(p.url, QStringLiteral("mqtt://broker.plant:1883"), false);
+    Press(panel.save);
+    EXPECT_FALSE(ui::IsPopupInstalled(panel.Panel()));
+    EXPECT_TRUE(St().options.runLog);
+    std::string problems;
+    publish::PublishSettings saved = publish::LoadPublishSettings(OptionsPath(), &problems);
+    EXPECT_TRUE(problems.empty()) << problems;
+    EXPECT_TRUE(saved.enabled);
+    EXPECT_EQ(saved.url, "mqtt://broker.plant:1883");
+    EXPECT_EQ(saved.stationName, "line-3");
+    EXPECT_EQ(saved.password, "s3cret");
+    EXPECT_EQ(saved.qos, 0);
+    EXPECT_EQ(saved.queueLimit, 500u);
+    EXPECT_TRUE(config::LoadStationOptions(OptionsPath()).options.runLog);
+
+    // Publishing off again: the URL is not checked, the settings stay in the file.
+    W().OnMenu(ui::kMenuConfigure, ui::kItemOptions);
+    EXPECT_TRUE(p.enabled->isChecked());
+    EXPECT_EQ(p.url->text(), QStringLiteral("mqtt://broker.plant:1883"));
+    Press(p.enabled);
+    TypeInto(p.url, QStringLiteral("not a url"), false);
+    Press(panel.save);
+    EXPECT_FALSE(ui::IsPopupInstalled(panel.Panel()));
+    saved = publish::LoadPublishSettings(OptionsPath(), &problems);
+    EXPECT_FALSE(saved.enabled);
+    EXPECT_EQ(saved.url, "not a url");
+
+    // A restart shows what the file holds; saving only an option keeps the publishing settings.
+    m_app.reset();
+    Load();
+    W().OnMenu(ui::kMenuConfigure, ui::kItemOptions);
+    const ui::OptionsPanel::Publishing& q = W().Options().publishing;
+    EXPECT_EQ(q.stationName->text(), QStringLiteral("line-3"));
+    EXPECT_EQ(q.qos->currentIndex(), 0);
+    EXPECT_EQ(q.queueLimit->value(), 500);
+    EXPECT_TRUE(W().Options().runLog->isChecked());
+    Press(W().Options().capability);
+    Press(W().Options().save);
+    EXPECT_TRUE(config::LoadStationOptions(OptionsPath()).options.capability);
+    EXPECT_EQ(publish::LoadPublishSettings(OptionsPath(), nullptr).stationName, "line-3");
+    EXPECT_EQ(answerer.seen.size(), 1u);
 }
 
 TEST_F(GuiOptionsTest, DamagedFileIsReportedOnceAndTurnsEverythingOff) {
