@@ -240,6 +240,9 @@ int main(int argc, char** argv) {
         st.view = publishing.get();
     }
     recording::RunControl run(st);
+    if (publishing) {
+        run.Outputs().Add(publishing.get());
+    }
 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, g_signalPipe) != 0) {
         std::perror("vantorel-recorder: socketpair");

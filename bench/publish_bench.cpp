@@ -22,6 +22,7 @@
 #include "publish/publishing_view.h"
 #include "recording/live_eval.h"
 #include "recording/output_files.h"
+#include "recording/run_outputs.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ struct Fixture {
     bench::NullView view;
     core::Station st;
     std::unique_ptr<publish::PublishingView> publishing;
+    recording::RunOutputs outputs{st};
 
     // mode 0: no publishing; 1: to the local broker; 2: to a port where nothing listens.
     explicit Fixture(int mode) {
@@ -100,6 +102,7 @@ struct Fixture {
             std::abort();
         }
         st.view = publishing.get();
+        outputs.Add(publishing.get());
     }
     ~Fixture() {
         if (publishing) {
@@ -119,7 +122,7 @@ void BM_ReplyPublishing(benchmark::State& state) {
     if (mode == 2) {
         // Fill the queue first, so that every measured reply drops the oldest message.
         for (std::size_t i = 0; i < publish::kDefaultQueueLimit; ++i) {
-            recording::SetDataSensor(f.st, 1);
+            f.outputs.Deliver(1);
         }
     }
     uint16_t word = 1000;
@@ -127,8 +130,8 @@ void BM_ReplyPublishing(benchmark::State& state) {
         word = static_cast<uint16_t>(word == 1400 ? 1000 : word + 1);
         s.record.dataGf = word;
         s.record.dataGfDouble = word / 10.0;
-        recording::SetDataSensor(f.st, 1);
-        recording::WriteDataToFile(f.st, 1);
+        // Display, file and publisher, as a run hands a reply on.
+        f.outputs.Deliver(1);
     }
     if (f.publishing) {
         const publish::PublisherStatus status = f.publishing->Status();

@@ -259,9 +259,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::size_t sentTotal = 0;
     std::size_t at = 1;
+    recording::RunOutputs outputs(st);
     const auto readPass = [&] {
         if (s.slot[kSlot].enableSensor == 1) {
-            recording::ReadDataFromSensor(st, kSlot);
+            recording::ReadDataFromSensor(st, kSlot, outputs);
         }
         CheckState(h, sentTotal);
     };

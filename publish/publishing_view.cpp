@@ -1,7 +1,6 @@
 #include "publish/publishing_view.h"
 
 #include <QAbstractEventDispatcher>
-#include <chrono>
 
 namespace vantorel::publish {
 
@@ -54,10 +53,9 @@ void PublishingView::Finish(int timeoutMs) {
     ReportStatus(true);
 }
 
-void PublishingView::ShowLive(int slot, const core::LiveDisplay& d) {
-    m_inner.ShowLive(slot, d);
-    // A Reset shows zeros without a reply; only replies are published.
-    if (!core::IsSlot(slot) || m_st.s().slot[slot].anzDataSens < 1.0 || d.chart == nullptr) {
+void PublishingView::OnReading(const recording::Reading& reading) {
+    const int slot = reading.slot;
+    if (!core::IsSlot(slot)) {
         return;
     }
     // Only the values are handed over here; the feeder thread writes the JSON.
@@ -68,23 +66,20 @@ void PublishingView::ShowLive(int slot, const core::LiveDisplay& d) {
     }
     Reading r;
     r.slot = slot;
-    r.gf = d.value;
-    r.pp = d.pp;
-    r.mean = d.mean;
-    r.deviation = d.deviation;
-    r.percentOut = d.percentOut;
-    // The chart's latest triple holds the value and the band it was judged against.
-    r.upper = (*d.chart)[core::kChartHistory - 2];
-    r.lower = (*d.chart)[core::kChartHistory - 1];
-    r.inTolerance = d.valueColour == core::kGreen;
+    r.gf = reading.gf;
+    r.pp = reading.pp;
+    r.mean = reading.mean;
+    r.deviation = reading.deviation;
+    r.percentOut = reading.percentOut;
+    r.upper = reading.upper;
+    r.lower = reading.lower;
+    r.inTolerance = reading.inTolerance;
     r.seq = ++m_seq;
-    r.capabilityOn = d.capabilityOn;
-    r.capabilityValid = d.capabilityValid;
-    r.cp = d.cp;
-    r.cpk = d.cpk;
-    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::system_clock::now().time_since_epoch());
-    m_publisher.PublishReading(&m_readingTopics[slot], r, m_names[slot], now.count());
+    r.capabilityOn = reading.capabilityOn;
+    r.capabilityValid = reading.capabilityValid;
+    r.cp = reading.cp;
+    r.cpk = reading.cpk;
+    m_publisher.PublishReading(&m_readingTopics[slot], r, m_names[slot], reading.timeMs);
 }
 
 void PublishingView::ShowRunStatus(const core::RunStatus& status) {

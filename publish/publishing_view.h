@@ -1,7 +1,7 @@
-// Publishing behind the view: a StationView that passes everything on to the real view (windows or
-// recorder) unchanged and, besides, hands one message per reply and every change of the run state
-// to the MQTT publisher. The run sees only the view it always had; handing over a message is a
-// queue insertion, so the run never waits for the broker.
+// Publishing: an output of the run that hands one message per Reading to the MQTT publisher, and a
+// StationView that passes everything on to the real view (windows or recorder) unchanged and,
+// besides, publishes every change of the run state. Handing over a message is a queue insertion,
+// so the run never waits for the broker.
 #pragma once
 
 #include <QTimer>
@@ -13,10 +13,11 @@
 #include "core/station.h"
 #include "publish/messages.h"
 #include "publish/mqtt_publisher.h"
+#include "recording/reading.h"
 
 namespace vantorel::publish {
 
-class PublishingView : public core::StationView {
+class PublishingView : public core::StationView, public recording::ReadingOutput {
   public:
     // Receives each new publishing status text ("publishing: connected", "publishing: 3 messages
     // dropped", ...) with the status it came from, on the view's thread.
@@ -40,7 +41,7 @@ class PublishingView : public core::StationView {
     void ShowSlotStatus(int slot, const std::string& text) override { m_inner.ShowSlotStatus(slot, text); }
     void ShowNoData(int slot, bool visible) override { m_inner.ShowNoData(slot, visible); }
     void ShowTestReply(const std::string& text) override { m_inner.ShowTestReply(text); }
-    void ShowLive(int slot, const core::LiveDisplay& display) override;
+    void ShowLive(int slot, const core::LiveDisplay& display) override { m_inner.ShowLive(slot, display); }
     void ShowChartCleared(int slot, const std::array<double, core::kChartHistory>& chart) override {
         m_inner.ShowChartCleared(slot, chart);
     }
@@ -60,6 +61,9 @@ class PublishingView : public core::StationView {
     core::DirChoice SelectDirectory(const std::string& defaultDirectory, const std::string& title) override {
         return m_inner.SelectDirectory(defaultDirectory, title);
     }
+
+    // The publisher as an output of the run: one message per Reading.
+    void OnReading(const recording::Reading& reading) override;
 
   private:
     void PublishStatus(const char* state, int mode);

@@ -1,10 +1,10 @@
 #include "recording/live_eval.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "recording/capability.h"
-#include "recording/run_journal.h"
 #include "support/array_shift.h"
 
 namespace vantorel::recording {
@@ -59,14 +59,22 @@ struct ChartRange {
 
 }  // namespace
 
-void SetDataSensor(core::Station& st, int slot) {
+Reading EvaluateReply(core::Station& st, int slot) {
+    Reading r;
+    r.slot = slot;
     if (!core::IsSlot(slot)) {
-        return;
+        return r;
     }
     core::SharedState& s = st.s();
     core::SensorSlot& sl = s.slot[slot];
     const core::MeasurementRecord& rec = s.record;
     const double gf = rec.dataGfDouble;
+    const auto now = std::chrono::system_clock::now();
+    r.timeMs = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    r.time = static_cast<std::time_t>(r.timeMs / 1000);
+    r.channels = rec;
+    r.gf = gf;
+    r.pp = rec.dataPPDouble;
 
     sl.anzDataSens += 1.0;
     if (sl.anzDataSens > kMaxCount) {
@@ -74,11 +82,7 @@ void SetDataSensor(core::Station& st, int slot) {
     }
     const double n = sl.anzDataSens;
     const int count = static_cast<int>(n);
-
-    core::LiveDisplay d;
-    d.value = gf;
-    d.pp = rec.dataPPDouble;
-    d.vector = rec.dataVec;
+    r.count = count;
 
     // The operator may change these fields during a run; every reply takes them as they are now.
     const double setValue = sl.displaySetValue;
@@ -88,6 +92,11 @@ void SetDataSensor(core::Station& st, int slot) {
     if (lower < 0.0) {
         lower = 0.0;
     }
+    r.setValue = setValue;
+    r.tolerance = tolerance;
+    r.lower = lower;
+    r.upper = upper;
+    r.inTolerance = InBand(gf, lower, upper);
 
     auto& chart = sl.gfTolBufSens;
     support::Shift(chart, -3);
@@ -98,8 +107,6 @@ void SetDataSensor(core::Station& st, int slot) {
     auto& history = sl.gfBufSens;
     support::Shift(history, 1);
     history[0] = gf;
-
-    const ChartRange range = RangeOf(chart.data() + (core::kChartHistory - 3 * count), 3 * count);
 
     // The whole stored history is judged against today's band, not the band each value met.
     double inside = 0.0;
@@ -121,43 +128,67 @@ void SetDataSensor(core::Station& st, int slot) {
     // it just outside (a thousand values of 3.3 average to 3.3000000000000007), which would judge
     // the mean of values that are all on a limit out of tolerance; it is kept within them.
     const double mean = std::clamp(sum / n, lowest, highest);
-    d.mean = mean;
-    d.percentOut = 100.0 * outside / (outside + inside);
-
-    d.valueColour = InBand(gf, lower, upper) ? core::kGreen : core::kRed;
-    if (st.journal) {
-        st.journal->Reply(st, slot, gf, setValue, lower, upper);
-    }
-    if (InBand(mean, lower, upper)) {
-        d.meanColour = core::kGreen;
-        d.plotColour = core::kLightGrey;
-    } else {
-        d.meanColour = core::kRed;
-        d.plotColour = core::kRed;
-    }
+    r.mean = mean;
+    r.percentOut = 100.0 * outside / (outside + inside);
+    r.meanInTolerance = InBand(mean, lower, upper);
 
     if (n <= 1.0) {
-        d.deviation = 0.0;
+        r.deviation = 0.0;
     } else {
         double squares = 0.0;
         for (int i = 0; i < count; ++i) {
             const double diff = history[i] - mean;
             squares += diff * diff;
         }
-        d.deviation = std::sqrt(squares / (n - 1.0));
+        r.deviation = std::sqrt(squares / (n - 1.0));
     }
 
+    if (st.options.capability) {
+        const Capability c = ComputeCapability(count, mean, r.deviation, tolerance, lower, upper);
+        r.capabilityOn = true;
+        r.capabilityValid = c.valid;
+        r.cp = c.cp;
+        r.cpk = c.cpk;
+    }
+    return r;
+}
+
+void ShowReading(core::Station& st, const Reading& r) {
+    if (!core::IsSlot(r.slot)) {
+        return;
+    }
+    const auto& chart = st.s().slot[r.slot].gfTolBufSens;
+    core::LiveDisplay d;
+    d.value = r.gf;
+    d.pp = r.pp;
+    d.vector = r.channels.dataVec;
+    d.mean = r.mean;
+    d.deviation = r.deviation;
+    d.percentOut = r.percentOut;
+    d.valueColour = r.inTolerance ? core::kGreen : core::kRed;
+    if (r.meanInTolerance) {
+        d.meanColour = core::kGreen;
+        d.plotColour = core::kLightGrey;
+    } else {
+        d.meanColour = core::kRed;
+        d.plotColour = core::kRed;
+    }
+    const ChartRange range = RangeOf(chart.data() + (core::kChartHistory - 3 * r.count), 3 * r.count);
     d.yMin = range.min - kChartMargin;
     d.yMax = range.max + kChartMargin;
     d.chart = &chart;
-    if (st.options.capability) {
-        const Capability c = ComputeCapability(count, mean, d.deviation, tolerance, lower, upper);
-        d.capabilityOn = true;
-        d.capabilityValid = c.valid;
-        d.cp = c.cp;
-        d.cpk = c.cpk;
+    d.capabilityOn = r.capabilityOn;
+    d.capabilityValid = r.capabilityValid;
+    d.cp = r.cp;
+    d.cpk = r.cpk;
+    st.ui().ShowLive(r.slot, d);
+}
+
+void SetDataSensor(core::Station& st, int slot) {
+    if (!core::IsSlot(slot)) {
+        return;
     }
-    st.ui().ShowLive(slot, d);
+    ShowReading(st, EvaluateReply(st, slot));
 }
 
 void ResetSlot(core::Station& st, int slot) {

@@ -4,11 +4,19 @@
 #pragma once
 
 #include "core/station.h"
+#include "recording/reading.h"
 
 namespace vantorel::recording {
 
-// Shows the reply now held in the shared measurement record on the display group of `slot`
-// (1..8), judged against the set value and tolerance its display fields hold right now.
+// Evaluates the reply now held in the shared measurement record for `slot` (1..8): judged against
+// the set value and tolerance its display fields hold right now, added to the slot's histories,
+// with the statistics (and capability, when on) of the history. Allocates nothing.
+[[nodiscard]] Reading EvaluateReply(core::Station& st, int slot);
+
+// The display output: a Reading's values, colours and chart on the slot's display group.
+void ShowReading(core::Station& st, const Reading& reading);
+
+// Both at once: evaluates the reply in the shared record and shows it.
 void SetDataSensor(core::Station& st, int slot);
 
 // The Reset button of `slot`: its count and histories start again and its displays show zeros in

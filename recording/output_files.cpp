@@ -276,10 +276,10 @@ char* PutTwoDigits(char* out, int value) {
     return out;
 }
 
-// "MM-DD-YYYY\tHH:MM:SS\t" of the present moment, local time; returns the length (20).
-std::size_t FormatDateTime(char* out) {
+// "MM-DD-YYYY\tHH:MM:SS\t" of `when`, local time; returns the length (20).
+std::size_t FormatDateTime(char* out, std::time_t when) {
     std::tm tm{};
-    LocalTime(std::time(nullptr), tm);
+    LocalTime(when, tm);
     char* p = out;
     p = PutTwoDigits(p, tm.tm_mon + 1);
     *p++ = '-';
@@ -480,7 +480,10 @@ int WriteHeader(core::Station& st, int fileHandle, const std::string& sensorName
     return PutAll(fileHandle, header);
 }
 
-void WriteDataToFile(core::Station& st, int slot) {
+namespace {
+
+// One data line of `slot` from the decoded words `r`, stamped with `when`.
+void WriteLine(core::Station& st, int slot, const core::MeasurementRecord& r, std::time_t when) {
     core::SharedState& s = st.s();
     if (s.saveData != 1 || !core::IsSlot(slot)) {
         return;
@@ -495,7 +498,6 @@ void WriteDataToFile(core::Station& st, int slot) {
         return;
     }
 
-    const core::MeasurementRecord& r = s.record;
     const uint16_t integers[kColumnCount + 1] = {
         0, r.dataChRef, r.dataChDir, r.dataChDif, r.dataNorm, r.dataInt, 0, 0, r.dataVec, r.dataTemp};
     // The whole line is built in a stack buffer and written with one call: a line costs no
@@ -504,7 +506,7 @@ void WriteDataToFile(core::Station& st, int slot) {
     // 6553.5, integers at most five digits), and CR LF.
     char line[kColumnCount * 320 + 32];
     char* const end = line + sizeof(line);
-    char* p = line + FormatDateTime(line);
+    char* p = line + FormatDateTime(line, when);
     for (int k = 1; k <= kColumnCount; ++k) {
         if (s.saveDataColumn[k] != 1) {
             continue;
@@ -532,6 +534,16 @@ void WriteDataToFile(core::Station& st, int slot) {
     if (st.journal) {
         st.journal->WriteResult(st, slot, written);
     }
+}
+
+}  // namespace
+
+void WriteDataToFile(core::Station& st, int slot) {
+    WriteLine(st, slot, st.s().record, std::time(nullptr));
+}
+
+void WriteReading(core::Station& st, const Reading& reading) {
+    WriteLine(st, reading.slot, reading.channels, reading.time);
 }
 
 }  // namespace vantorel::recording

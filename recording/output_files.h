@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/station.h"
+#include "recording/reading.h"
 
 namespace vantorel::recording {
 
@@ -44,6 +45,8 @@ inline constexpr char kSavingDisabled[] = "Data saving is disabled";
 // Appends the reply now held in the shared measurement record as one line to the file of `slot`.
 // A line that cannot be written is counted in the slot's lostLines and shown on its status.
 void WriteDataToFile(core::Station& st, int slot);
+// The file output of a run: the same line for a Reading, with the time it was read.
+void WriteReading(core::Station& st, const Reading& reading);
 
 // The slot's lost data on its status display: data lines that could not be written, and bytes
 // dropped to keep its stream in step with the frame structure.

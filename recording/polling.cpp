@@ -268,7 +268,7 @@ void WriteOrderToSensors(core::Station& st) {
     }
 }
 
-void ReadDataFromSensor(core::Station& st, int slot) {
+void ReadDataFromSensor(core::Station& st, int slot, RunOutputs& outputs) {
     core::SharedState& s = st.s();
     core::SensorSlot& sl = s.slot[slot];
     s.dataReceived = 0;
@@ -312,9 +312,7 @@ void ReadDataFromSensor(core::Station& st, int slot) {
         NoteMisalignedFrame(st, slot);
         GetRxBufData(s);
         CopyDatatoVars(s);
-        SetDataSensor(st, slot);
-        WriteDataToFile(st, slot);
-        st.ui().ShowNoData(slot, false);
+        outputs.Deliver(slot);
         return;
     }
     if (s.recordMode != kTriggeredMode) {

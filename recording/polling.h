@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "core/station.h"
+#include "recording/run_outputs.h"
 #include "sensorlink/link_check.h"
 
 namespace vantorel::recording {
@@ -45,10 +46,11 @@ class ConnectionSetUp {
 // Sends the frame in szWriteBuf to every enabled slot.
 void WriteOrderToSensors(core::Station& st);
 
-// Takes the slot's complete reply, if there is one, decodes it, shows it and writes it to the file;
+// Takes the slot's complete reply, if there is one, decodes it and hands its Reading to the run's
+// outputs (display, file, log, ...);
 // otherwise shows the no-data indicators (interval recording) and drops a TCP slot, or a serial
 // slot whose port has gone (said once on its status).
-void ReadDataFromSensor(core::Station& st, int slot);
+void ReadDataFromSensor(core::Station& st, int slot, RunOutputs& outputs);
 
 // True when an enabled slot has a complete reply waiting (what triggered recording waits for).
 [[nodiscard]] bool AnyReplyWaiting(core::Station& st);

@@ -162,7 +162,7 @@ void RunControl::Finish(StartOutcome outcome) {
 void RunControl::ReadEnabledSlots() {
     for (int n = 1; n <= core::kSlotCount; ++n) {
         if (m_st.s().slot[n].enableSensor == 1) {
-            ReadDataFromSensor(m_st, n);
+            ReadDataFromSensor(m_st, n, m_outputs);
         }
     }
 }

@@ -14,6 +14,7 @@
 #include "recording/polling.h"
 #include "recording/reconnect.h"
 #include "recording/run_journal.h"
+#include "recording/run_outputs.h"
 
 namespace vantorel::recording {
 
@@ -60,6 +61,9 @@ class RunControl : public QObject {
     [[nodiscard]] RunPhase Phase() const { return m_phase; }
     // The tallies, summary and log of the current or last run.
     [[nodiscard]] const RunJournal& Journal() const { return m_journal; }
+    // Where each Reading goes: the displays, the output file and the run log, then what the front
+    // end adds (the publisher).
+    [[nodiscard]] RunOutputs& Outputs() { return m_outputs; }
 
   signals:
     // The run is over: the menus are back in their idle state.
@@ -90,6 +94,7 @@ class RunControl : public QObject {
     RunJournal m_journal;
     Reconnector m_reconnect{m_st};
     ConnectionSetUp m_setUp{m_st};
+    RunOutputs m_outputs{m_st};
     core::Wait m_wait;
     bool m_abandon = false;  // Stop or Quit while the Start was still preparing
 };

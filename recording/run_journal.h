@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/station.h"
+#include "recording/reading.h"
 
 namespace vantorel::recording {
 
@@ -53,6 +54,10 @@ class RunJournal : public QObject {
 
     // One reply of `slot`, judged against the band it met.
     void Reply(core::Station& st, int slot, double value, double setValue, double lower, double upper);
+    // The run log as an output of the run: a reply's tally and tolerance episode.
+    void OnReading(core::Station& st, const Reading& r) {
+        Reply(st, r.slot, r.gf, r.setValue, r.lower, r.upper);
+    }
     // The result of appending a data line to the slot's output file.
     void WriteResult(core::Station& st, int slot, bool written);
     // Any other event of a slot ("disconnected", "reconnecting (2)", "no reply", ...).

@@ -28,6 +28,7 @@ StationApp::~StationApp() {
 void StationApp::Discard() {
     m_station.view = nullptr;
     if (m_publishing) {
+        m_run->Outputs().Remove(m_publishing.get());
         m_publishing->Finish(2000);
         m_publishing.reset();
     }
@@ -137,6 +138,7 @@ void StationApp::StartPublishing() {
     }
     if (m_publishing) {
         m_station.view = m_publishing.get();
+        m_run->Outputs().Add(m_publishing.get());
     }
 }
 

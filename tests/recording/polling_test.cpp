@@ -56,12 +56,13 @@ TEST(TriggeredTcpRead, FrameWaitingWhenArmedAgainIsTakenAtOnce) {
     }));
     core::ProcessSystemEvents();
 
-    recording::ReadDataFromSensor(st, 1);
+    recording::RunOutputs outputs(st);
+    recording::ReadDataFromSensor(st, 1, outputs);
     EXPECT_EQ(view.liveCount[1], 1);
     EXPECT_DOUBLE_EQ(view.lastLive[1].value, 5.1);
     EXPECT_EQ(s.link[1].bytesToRead, 0) << "the waiting frame was taken when the slot was armed again";
 
-    recording::ReadDataFromSensor(st, 1);
+    recording::ReadDataFromSensor(st, 1, outputs);
     EXPECT_EQ(view.liveCount[1], 2);
     EXPECT_DOUBLE_EQ(view.lastLive[1].value, 5.2);
     EXPECT_EQ(s.link[1].bytesToRead, core::kFrameBytes);
