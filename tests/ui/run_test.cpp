@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "sensorlink/com_port_map.h"
+#include "tests/support/ci.h"
 #include "tests/support/sim_process.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/menu_bar.h"
@@ -24,7 +25,7 @@ class GuiRunTest : public StationFixture {
     void SetUp() override {
         StationFixture::SetUp();
         if (!QFile::exists(ProgramPath("vantorel-sensorsim"))) {
-            GTEST_SKIP() << "the sensor simulator is not built";
+            SKIP_OR_FAIL_IN_CI("the sensor simulator is not built");
         }
     }
 

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "sensorlink/com_port_map.h"
+#include "tests/support/ci.h"
 #include "tests/support/hostile_sensor.h"
 #include "tests/support/sim_process.h"
 #include "tests/ui/ui_fixture.h"
@@ -57,7 +58,7 @@ class SensorFaultsWindowTest : public StationFixture,
     void SetUp() override {
         StationFixture::SetUp();
         if (!QFile::exists(ProgramPath("vantorel-sensorsim"))) {
-            GTEST_SKIP() << "the sensor simulator is not built";
+            SKIP_OR_FAIL_IN_CI("the sensor simulator is not built");
         }
     }
 };
