@@ -115,7 +115,19 @@ TEST_F(ReconnectTest, WithoutTheOptionTheSlotLeavesTheRun) {
     TcpSlot(2, sim.tcpPort(1), "Steady");
     st.config.record.mode = 2;
     st.options.runLog = true;
-    QTimer::singleShot(4000, &run, [&] { run.Stop(); });
+    // Stop once slot 1 has left and slot 2 has recorded on for a second after it.
+    int repliesAtLeave = -1;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (repliesAtLeave < 0 && st.s().slot[1].enableSensor == 0) {
+            repliesAtLeave = rview.liveCount[2];
+        }
+        if (repliesAtLeave >= 0 && rview.liveCount[2] >= repliesAtLeave + 10) {
+            run.Stop();
+        }
+    });
+    watch.start(20);
+    const StopAtTheLatest safety(run, 30000);
 
     ASSERT_EQ(Run(), recording::StartOutcome::Ran);
 
@@ -124,7 +136,8 @@ TEST_F(ReconnectTest, WithoutTheOptionTheSlotLeavesTheRun) {
     EXPECT_TRUE(rview.repliesAtReconnect.empty());
     EXPECT_EQ(rview.reconnectingShown, 0);
     EXPECT_LE(rview.liveCount[1], 19);
-    EXPECT_GE(rview.liveCount[2], 30);
+    ASSERT_GE(repliesAtLeave, 0);
+    EXPECT_GE(rview.liveCount[2], repliesAtLeave + 10);
     const std::vector<std::string> lines = LogLines(run.Journal().Path());
     EXPECT_EQ(Count(lines, "Slot 1 Dropping\tdisconnected, leaves the run"), 1);
 }
@@ -138,14 +151,19 @@ TEST_F(ReconnectTest, PauseDoublesWhileTheSensorStaysAway) {
     st.config.record.mode = 2;
     st.options.reconnect = true;
     st.options.runLog = true;
+    // Stop once the fourth attempt has failed ("reconnecting (5)"): the fifth would come 8 s later.
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (rview.liveCount[1] > 3 && sim) {
             sim.reset();  // the sensor is gone: nothing listens on its port any more
-            QTimer::singleShot(9000, &run, [&] { run.Stop(); });
+        }
+        if (rview.lastStatus[1] == "reconnecting (5)") {
+            watch.stop();
+            run.Stop();
         }
     });
     watch.start(20);
+    const StopAtTheLatest safety(run, 30000);
 
     ASSERT_EQ(Run(), recording::StartOutcome::Ran);
 

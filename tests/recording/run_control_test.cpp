@@ -662,8 +662,10 @@ TEST_F(RunTest, EpisodesDisconnectsAndNoLogWhenTheOptionIsOff) {
 // configuration and a clean log.
 TEST_F(RunTest, StopBeforeTheRepliesCameLeavesTheSensorsAsTheyWere) {
     // Replies 1.5 s after each command: soon enough for the connection check, late for the Stop.
-    SimProcess sim({"--quiet", "--delay", "1500", "--tcp", "0", "--pty"});
+    // The simulator logs every command it takes: the Stop comes once both have their request.
+    SimProcess sim({"--delay", "1500", "--tcp", "0", "--pty"});
     ASSERT_TRUE(sim.ok());
+    SimLog log(sim);
     TcpSlot(1, sim.tcpPort(0), "Net");
     SerialSlot(2, sim.device(1), "Line");
     st.config.record.mode = 1;
@@ -671,9 +673,11 @@ TEST_F(RunTest, StopBeforeTheRepliesCameLeavesTheSensorsAsTheyWere) {
     st.options.runLog = true;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (run.Status().state == core::RunState::Running) {
+        if (run.Phase() == recording::RunPhase::IntervalWait &&
+            log.Text().contains("sensor 1: command 5, data request") &&
+            log.Text().contains("sensor 2: command 5, data request")) {
             watch.stop();
-            QTimer::singleShot(300, &run, [&] { run.Stop(); });
+            run.Stop();
         }
     });
     watch.start(10);

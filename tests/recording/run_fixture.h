@@ -88,11 +88,6 @@ class SequenceView : public ScriptedView {
     core::Station& m_st;
 };
 
-// Posts `action` to run when the run next processes events.
-inline void Post(const std::function<void()>& action) {
-    QTimer::singleShot(0, action);
-}
-
 // The simulator's log (its stderr), gathered as it comes.
 class SimLog {
   public:
@@ -196,6 +191,10 @@ class RunTest : public ::testing::Test {
         // Header: title, empty, Sensor:, empty, column names; then one line per reply.
         return std::max<int>(0, file.count("\r\n") - 5);
     }
+
+    // Posts `action` to run when the run next processes events; it goes with the case's engine,
+    // so a post the run never took cannot fire in a later case.
+    void Post(const std::function<void()>& action) { QTimer::singleShot(0, &run, action); }
 
     QTemporaryDir dir;
     core::Station st;
