@@ -2,11 +2,16 @@
 # Builds the Debian package, installs it with apt-get as a user would, checks the installed
 # programs (help, version, manual pages, desktop entry, AppStream data, the station directory, a
 # recording against the simulator, the end-to-end run through the accessibility bus) and removes
-# it again. Needs root (apt-get); skipped with a message otherwise.
+# it again. Needs root (apt-get); skipped with a message otherwise, except in CI (CI=true), which
+# runs as root: there it fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
 if [ "$(id -u)" -ne 0 ]; then
+  if [ "${CI:-}" = true ]; then
+    echo "package_check.sh: FAIL: installing a package needs root, and CI runs as root" >&2
+    exit 1
+  fi
   echo "package_check.sh: skipped (installing a package needs root)" >&2
   exit 0
 fi

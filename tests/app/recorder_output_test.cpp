@@ -12,7 +12,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSerialPort>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <chrono>
 #include <csignal>
@@ -21,6 +20,7 @@
 #include "core/event_wait.h"
 #include "core/shared_state.h"
 #include "tests/support/recorder_config.h"
+#include "tests/support/refusing_port.h"
 #include "tests/support/sim_process.h"
 
 using namespace vantorel;
@@ -242,10 +242,9 @@ TEST_F(RecorderOutputTest, AConfigurationWithoutAnEnabledSlotSaysSo) {
 TEST_F(RecorderOutputTest, FailuresNameWhatFailedAndWhy) {
     SimProcess sim({"--quiet", "--tcp", "0", "--tcp", "0", "--silent"});
     ASSERT_TRUE(sim.ok());
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-    const int closedPort = closed.serverPort();
-    closed.close();
+    const vantorel::testing::RefusingPort closed;
+    const int closedPort = closed.port();
+    ASSERT_GT(closedPort, 0);
     cfg.record.mode = 0;
     cfg.record.values = 1;
     cfg.record.interval = 0;

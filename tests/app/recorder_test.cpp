@@ -15,6 +15,7 @@
 
 #include "config/config_file.h"
 #include "core/shared_state.h"
+#include "tests/support/ci.h"
 #include "tests/support/recorder_config.h"
 #include "tests/support/sim_process.h"
 
@@ -283,7 +284,8 @@ TEST_F(RecorderTest, DecimalCommaLocaleKeepsTheDecimalPoint) {
     const char* const german = "de_DE.UTF-8";
     locale_t probe = ::newlocale(LC_ALL_MASK, german, nullptr);
     if (probe == nullptr) {
-        GTEST_SKIP() << german << " is not generated on this machine (scripts/install-deps.sh generates it)";
+        SKIP_OR_FAIL_IN_CI(std::string(german) +
+                           " is not generated on this machine (scripts/install-deps.sh generates it)");
     }
     ::freelocale(probe);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "tests/support/ci.h"
 #include "tests/support/sim_process.h"
 
 namespace {
@@ -39,7 +40,7 @@ class StationCliTest : public ::testing::Test {
     void SetUp() override {
         station = vantorel::testing::ProgramPath("vantorel");
         if (!QFile::exists(station)) {
-            GTEST_SKIP() << "the station is not built";
+            SKIP_OR_FAIL_IN_CI("the station is not built");
         }
     }
     QString station;

@@ -20,8 +20,9 @@ double CpuSeconds() {
 }  // namespace
 
 TEST(EventWait, EndsWhenAnEventMakesTheConditionTrue) {
+    QObject scope;  // the timers' context: none outlives the case
     bool flag = false;
-    QTimer::singleShot(100, [&] { flag = true; });
+    QTimer::singleShot(100, &scope, [&] { flag = true; });
     const double t0 = Timer();
     EXPECT_TRUE(WaitUntil(t0 + 5.0, [&] { return flag; }));
     const double waited = Timer() - t0;
@@ -46,21 +47,23 @@ TEST(EventWait, WaitWithoutDeadlineEndsOnItsCondition) {
                 ++timerWarnings;
             }
         });
+    QObject scope;
     bool flag = false;
-    QTimer::singleShot(50, [&] { flag = true; });
+    QTimer::singleShot(50, &scope, [&] { flag = true; });
     EXPECT_TRUE(WaitUntil(std::numeric_limits<double>::infinity(), [&] { return flag; }));
     qInstallMessageHandler(previous);
     EXPECT_EQ(timerWarnings, 0);
 }
 
 TEST(EventWait, NestedWaitDoesNotEndTheOuterOneEarly) {
+    QObject scope;
     bool outerDone = false;
     bool innerDone = false;
     double innerEnded = 0.0;
-    QTimer::singleShot(50, [&] {
+    QTimer::singleShot(50, &scope, [&] {
         // An inner wait (a connection check during a pause, say) that outlives the outer condition.
-        QTimer::singleShot(50, [&] { outerDone = true; });
-        QTimer::singleShot(300, [&] { innerDone = true; });
+        QTimer::singleShot(50, &scope, [&] { outerDone = true; });
+        QTimer::singleShot(300, &scope, [&] { innerDone = true; });
         WaitUntil(Timer() + 5.0, [&] { return innerDone; });
         innerEnded = Timer();
     });

@@ -6,12 +6,21 @@
 # there is room.
 #
 #   tests/durability/full_disk.sh BUILD_DIR        (as root; exits 77 = skipped otherwise)
+#
+# CI (CI=true) runs as root and can mount a tmpfs: there a check that cannot run fails (exit 1).
 set -euo pipefail
 build=$(cd "${1:?usage: full_disk.sh BUILD_DIR}" && pwd)
 bin=$build/bin
-if [ "$(id -u)" -ne 0 ]; then
-  echo "full_disk: needs root to mount a small file system; skipped"
+skip() {
+  if [ "${CI:-}" = true ]; then
+    echo "full_disk: FAIL: $*, and CI runs every test as root" >&2
+    exit 1
+  fi
+  echo "full_disk: $*; skipped"
   exit 77
+}
+if [ "$(id -u)" -ne 0 ]; then
+  skip "needs root to mount a small file system"
 fi
 work=$(mktemp -d)
 disk=$work/disk
@@ -32,8 +41,7 @@ fail() {
   exit 1
 }
 if ! mount -t tmpfs -o size=256k tmpfs "$disk"; then
-  echo "full_disk: cannot mount a tmpfs here; skipped"
-  exit 77
+  skip "cannot mount a tmpfs here"
 fi
 
 coproc SIM { exec "$bin/vantorel-sensorsim" --quiet --rate 400 --channels count --tcp 0; }

@@ -14,6 +14,7 @@
 #include "config/config_file.h"
 #include "print/printouts.h"
 #include "print/report.h"
+#include "tests/support/ci.h"
 #include "tests/support/sim_process.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/menu_bar.h"
@@ -257,7 +258,7 @@ class GuiPrintQueueTest : public GuiPrintTest {
     void SetUp() override {
         GuiPrintTest::SetUp();
         if (!m_queue) {
-            GTEST_SKIP() << "no cups-pdf test queue: scripts/test.sh sets one up when run as root";
+            SKIP_OR_FAIL_IN_CI("no cups-pdf test queue: scripts/test.sh sets one up when run as root");
         }
     }
 };
@@ -330,7 +331,7 @@ class GuiPrintRunTest : public GuiPrintQueueTest {
             return;
         }
         if (!QFile::exists(ProgramPath("vantorel-sensorsim"))) {
-            GTEST_SKIP() << "the sensor simulator is not built";
+            SKIP_OR_FAIL_IN_CI("the sensor simulator is not built");
         }
     }
 

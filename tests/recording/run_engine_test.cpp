@@ -85,6 +85,11 @@ TEST_P(EngineCommands, ActsInThatState) {
     watch.setInterval(1);
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (commandAt > 0.0) {
+            // After Continue, Stop once the replies have come again.
+            if (continuedAt > 0.0 && view.replies > repliesAtContinue) {
+                watch.stop();
+                run.Stop();
+            }
             return;
         }
         const bool recording = row.phase == RunPhase::Connecting || view.replies > 0;
@@ -111,7 +116,6 @@ TEST_P(EngineCommands, ActsInThatState) {
                     continuedAt = core::Timer();
                     repliesAtContinue = view.replies;
                     run.Continue();
-                    QTimer::singleShot(2500, &run, [&] { run.Stop(); });
                 });
                 break;
         }

@@ -25,13 +25,31 @@ bool BrokerProcess::Start() {
     if (!m_dir.isValid()) {
         return false;
     }
-    if (m_port == 0) {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, 0)) {
+    // Mosquitto can neither be given port 0 nor tell the port it chose: the first start takes a port
+    // that is free now, which a test running in parallel may take before the broker binds it; then
+    // it tries another. A later start keeps its port, which the test's clients were given.
+    const bool choosePort = m_port == 0;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (choosePort) {
+            QTcpServer probe;
+            if (!probe.listen(QHostAddress::LocalHost, 0)) {
+                return false;
+            }
+            m_port = probe.serverPort();
+        }
+        const qsizetype logFrom = m_log.size();
+        if (Launch()) {
+            return true;
+        }
+        Stop();
+        if (!choosePort || m_log.indexOf(QStringLiteral("Address already in use"), logFrom) < 0) {
             return false;
         }
-        m_port = probe.serverPort();
     }
+    return false;
+}
+
+bool BrokerProcess::Launch() {
     // Logged to stderr, which is not buffered, so the "running" line comes when it is written; no
     // debug lines (one per message), which would fill the pipe while nobody reads it. The
     // broker keeps the test's user (as root it would change to "mosquitto" and lose the files).

@@ -1,4 +1,5 @@
-// A real Mosquitto broker for a test: started on a free loopback port with a configuration of its
+// A real Mosquitto broker for a test: started on a free loopback port (another one when a test
+// running in parallel took it first) with a configuration of its
 // own in a temporary directory, stopped (and started again on the same port) on request, and
 // always ended with the test, even when the test fails or the test program dies.
 #pragma once
@@ -40,6 +41,8 @@ class BrokerProcess {
     [[nodiscard]] QString log() const { return m_log; }
 
   private:
+    // Starts the broker on m_port and waits until it runs.
+    bool Launch();
     bool MakeCertificates();
 
     BrokerOptions m_options;

@@ -8,6 +8,7 @@
 #include <QSpinBox>
 
 #include "sensorlink/address_history.h"
+#include "tests/support/ci.h"
 #include "tests/support/sim_process.h"
 #include "tests/ui/real_input.h"
 #include "tests/ui/ui_fixture.h"
@@ -91,7 +92,7 @@ TEST_F(GuiConnectionHistoryTest, AnAddressPickedFromTheListMovesToTheTop) {
 
 TEST_F(GuiConnectionHistoryTest, AnAddressTypedAndTriedIsKept) {
     if (!QFile::exists(ProgramPath("vantorel-sensorsim"))) {
-        GTEST_SKIP() << "the sensor simulator is not built";
+        SKIP_OR_FAIL_IN_CI("the sensor simulator is not built");
     }
     SimProcess sim({"--tcp", "0", "--id", "HISTORY SENSOR", "--quiet"});
     ASSERT_TRUE(sim.ok()) << sim.errors().toStdString();

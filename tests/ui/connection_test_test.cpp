@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sensorlink/address_history.h"
+#include "tests/support/ci.h"
 #include "tests/support/sim_process.h"
 #include "tests/ui/real_input.h"
 #include "tests/ui/ui_fixture.h"
@@ -25,7 +26,7 @@ class GuiConnectionTestPanelTest : public StationFixture {
     void SetUp() override {
         StationFixture::SetUp();
         if (!QFile::exists(ProgramPath("vantorel-sensorsim"))) {
-            GTEST_SKIP() << "the sensor simulator is not built";
+            SKIP_OR_FAIL_IN_CI("the sensor simulator is not built");
         }
         Load();
     }

@@ -501,16 +501,14 @@ TEST_F(GuiPasswordTest, ARunLeavesTheLockAsItFoundIt) {
         }
         const std::pair<bool, bool> before = MenuState();
         EXPECT_EQ(before.first, !unlocked);
-        bool duringFile = false;
-        bool duringPassword = false;
-        QTimer::singleShot(300, [&] {
-            duringFile = Dimmed(ui::kMenuFile);
-            duringPassword = Dimmed(ui::kMenuPassword);
-            Menu(ui::kMenuRun, ui::kItemStop);
-        });
-        Menu(ui::kMenuRun, ui::kItemStart);  // returns after Stop
-        EXPECT_TRUE(duringFile);
-        EXPECT_TRUE(duringPassword);
+        // Start returns once the run is under way; the menus are looked at once it records.
+        W().OnMenu(ui::kMenuRun, ui::kItemStart);
+        ASSERT_TRUE(WaitFor([&] { return App().Runs().Status().state == core::RunState::Running; }));
+        EXPECT_TRUE(Dimmed(ui::kMenuFile));
+        EXPECT_TRUE(Dimmed(ui::kMenuPassword));
+        Menu(ui::kMenuRun, ui::kItemStop);
+        WaitForRunEnd();
+        EXPECT_FALSE(App().Runs().Active());
         EXPECT_EQ(MenuState(), before);
         EXPECT_FALSE(Dimmed(ui::kMenuPassword));
     }

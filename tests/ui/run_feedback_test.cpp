@@ -5,9 +5,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSerialPort>
-#include <QTcpServer>
 
 #include "sensorlink/serial_ports.h"
+#include "tests/support/refusing_port.h"
 #include "tests/support/sim_process.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/menu_bar.h"
@@ -16,13 +16,6 @@
 
 namespace vantorel::testing {
 namespace {
-
-// A loopback port where nothing listens.
-int ClosedPort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
 
 class GuiRunFeedbackTest : public StationFixture {
   protected:
@@ -48,7 +41,9 @@ class GuiRunFeedbackTest : public StationFixture {
 };
 
 TEST_F(GuiRunFeedbackTest, TheStatusLineNamesTheRunBeingPrepared) {
-    const int port = ClosedPort();
+    const RefusingPort refusing;
+    const int port = refusing.port();
+    ASSERT_GT(port, 0);
     struct Case {
         uint16_t mode;
         const char* expected;
@@ -66,7 +61,9 @@ TEST_F(GuiRunFeedbackTest, TheStatusLineNamesTheRunBeingPrepared) {
 }
 
 TEST_F(GuiRunFeedbackTest, AnUnreachableSlotSaysWhyOnItsStatus) {
-    const int port = ClosedPort();
+    const RefusingPort refusing;
+    const int port = refusing.port();
+    ASSERT_GT(port, 0);
     St().config.sensor[1] = SimTcpSensor(port, "Tank", 5.0, 0.5);
     StartAndWatch(1);
     EXPECT_EQ(slotStatus, "CONNECTION FAILURE: FailedToConnect (127.0.0.1:" + std::to_string(port) +

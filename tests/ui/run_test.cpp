@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "sensorlink/com_port_map.h"
+#include "tests/support/ci.h"
 #include "tests/support/sim_process.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/menu_bar.h"
@@ -24,7 +25,7 @@ class GuiRunTest : public StationFixture {
     void SetUp() override {
         StationFixture::SetUp();
         if (!QFile::exists(ProgramPath("vantorel-sensorsim"))) {
-            GTEST_SKIP() << "the sensor simulator is not built";
+            SKIP_OR_FAIL_IN_CI("the sensor simulator is not built");
         }
     }
 
@@ -282,6 +283,7 @@ TEST_F(GuiRunTest, ClosingTheMainWindowDuringAPausedRunEndsTheProgram) {
     St().config.output.saveData = 0;
     W().ShowConfiguration();
 
+    QObject scope;  // the posts' context: none outlives the case
     bool startReturned = false;
     bool pausedSeen = false;
     bool timedOut = false;
@@ -290,16 +292,16 @@ TEST_F(GuiRunTest, ClosingTheMainWindowDuringAPausedRunEndsTheProgram) {
     ASSERT_NE(RunStateLabel(), nullptr);
     RunStateWatcher watcher(RunStateLabel(), [&](const QString& state) {
         if (state == "Running" && !pausedSeen) {
-            QTimer::singleShot(0, [&] { Menu(ui::kMenuRun, ui::kItemPause); });
+            QTimer::singleShot(0, &scope, [&] { Menu(ui::kMenuRun, ui::kItemPause); });
         } else if (state == "Paused") {
-            QTimer::singleShot(0, [&] {
+            QTimer::singleShot(0, &scope, [&] {
                 pausedSeen =
                     St().s().recordPause == 1 && !Dimmed(ui::kItemContinue) && !Dimmed(ui::kMenuPrint);
                 W().close();
             });
         }
     });
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, &scope, [&] {
         Menu(ui::kMenuRun, ui::kItemStart);
         startReturned = true;
     });

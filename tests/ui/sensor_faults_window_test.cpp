@@ -11,7 +11,9 @@
 #include <csignal>
 #include <memory>
 
+#include "recording/run_control.h"
 #include "sensorlink/com_port_map.h"
+#include "tests/support/ci.h"
 #include "tests/support/hostile_sensor.h"
 #include "tests/support/sim_process.h"
 #include "tests/ui/ui_fixture.h"
@@ -21,13 +23,12 @@
 namespace vantorel::testing {
 namespace {
 
-// Interval recording (a cycle a second): the run is stopped kStopIntoCycle seconds into the third
-// cycle. A Stop during a cycle's wait still reads that cycle: what has come is recorded (a reply
-// still on its way is left alone). So the Stop comes once the replies of sound sensors are in (36
-// one-byte pieces take some 40 ms), so that each has its 3 lines, and well before a reply that
-// comes 2.5 s late: the first cycle's, which would be read at the end of the third.
+// Interval recording (a cycle a second): the run is stopped in the third cycle's wait. A Stop
+// during a cycle's wait still reads that cycle: what has come is recorded (a reply still on its way
+// is left alone). So the Stop comes once the replies of the slots that are to record every cycle
+// are in, so that each has its 3 lines, and well before a reply that comes 2.5 s late: the first
+// cycle's, which would be read at the end of the third.
 constexpr int kIntervalCycles = 3;
-constexpr double kStopIntoCycle = 0.2;
 // Triggered recording: the run is stopped this long after slot 2's first reply.
 constexpr double kTriggeredSeconds = 2.0;
 // The longest the event loop may stand still during a run: the windows answer the operator.
@@ -57,7 +58,7 @@ class SensorFaultsWindowTest : public StationFixture,
     void SetUp() override {
         StationFixture::SetUp();
         if (!QFile::exists(ProgramPath("vantorel-sensorsim"))) {
-            GTEST_SKIP() << "the sensor simulator is not built";
+            SKIP_OR_FAIL_IN_CI("the sensor simulator is not built");
         }
     }
 };
@@ -116,6 +117,13 @@ TEST_P(SensorFaultsWindowTest, WindowsStayResponsiveAndRecordTheOtherSlotInFull)
     const ui::SlotWidgets& one = W().Slot(1).W();
     const ui::SlotWidgets& two = W().Slot(2).W();
 
+    // Whether slot n's reply to the cycle's command is in: a TCP reply is gathered as it comes, a
+    // serial one waits whole in the port's input queue.
+    const auto ReplyIn = [&](int n) {
+        const core::SharedState& s = St().s();
+        return St().config.sensor[n].protocol == 1 ? s.link[n].bytesToRead == 0
+                                                   : St().serial.GetInQLen(s.slot[n].compPortSens) >= 36;
+    };
     // Every 20 ms: the gap since the last tick, the memory, the simulator's end, and the Stop.
     const long residentBefore = vantorel::testing::ProcessMemoryKiB("self", "VmRSS");
     long residentMost = residentBefore;
@@ -142,9 +150,10 @@ TEST_P(SensorFaultsWindowTest, WindowsStayResponsiveAndRecordTheOtherSlotInFull)
         if (replies > 0.0 && firstReplyAt == 0.0) {
             firstReplyAt = now;
         }
-        const bool done = triggered
-                              ? firstReplyAt > 0.0 && now - firstReplyAt >= kTriggeredSeconds
-                              : replies >= kIntervalCycles - 1 && now - St().s().recstart >= kStopIntoCycle;
+        const bool done = triggered ? firstReplyAt > 0.0 && now - firstReplyAt >= kTriggeredSeconds
+                                    : replies >= kIntervalCycles - 1 &&
+                                          App().Runs().Phase() == recording::RunPhase::IntervalWait &&
+                                          ReplyIn(2) && (expected != Slot1::Recorded || ReplyIn(1));
         if (done || now - startedAt > kRunLimitSeconds) {
             stoppedAt = now;
             EXPECT_FALSE(ui::IsMenuDimmed(stop));

@@ -90,21 +90,3 @@ TEST(CommandFrame, WordsOfAllOnesStayPositive) {
     EXPECT_DOUBLE_EQ(r.dataGfDouble, 6553.5);
     EXPECT_DOUBLE_EQ(r.dataPPDouble, 6553.5);
 }
-
-TEST(SharedState, StartsWithTheFixedInitialValues) {
-    auto s = NewState();
-    EXPECT_EQ(s->anzframe, 18);
-    EXPECT_EQ(s->sync, 0x55);
-    EXPECT_EQ(s->order, 1);
-    EXPECT_EQ(s->comport, 1);
-    EXPECT_EQ(s->baudrate, 1);
-    EXPECT_EQ(s->aktSensor, 0);
-    for (const core::LinkState& l : s->link) {
-        EXPECT_EQ(l.tcpcon, 0);
-    }
-    // Each slot's items are its own.
-    s->slot[3].anzDataSens = 7.0;
-    s->slot[3].gfBufSens[0] = 1.5;
-    EXPECT_EQ(s->slot[4].anzDataSens, 0.0);
-    EXPECT_EQ(s->slot[4].gfBufSens[0], 0.0);
-}

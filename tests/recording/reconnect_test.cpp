@@ -1,0 +1,341 @@
+// Reconnecting a slot whose sensor went away during a run: TCP sensors that close their
+// connections, a sensor gone for good, and a serial device that vanishes and comes back under its
+// name; with the option off the slot leaves the run.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTime>
+#include <QTimer>
+#include <algorithm>
+#include <csignal>
+#include <memory>
+
+#include "core/event_wait.h"
+#include "tests/recording/run_fixture.h"
+
+namespace vantorel::recording_test {
+namespace {
+
+// Notes, for each "reconnected" status of slot 1, how many of its replies had been shown by then.
+class ReconnectView : public SequenceView {
+  public:
+    using SequenceView::SequenceView;
+    void ShowSlotStatus(int slot, const std::string& text) override {
+        SequenceView::ShowSlotStatus(slot, text);
+        if (slot == 1 && text == "reconnected") {
+            repliesAtReconnect.push_back(liveCount[1]);
+        }
+        if (slot == 1 && text.rfind("reconnecting (", 0) == 0) {
+            ++reconnectingShown;
+        }
+    }
+    std::vector<int> repliesAtReconnect;
+    int reconnectingShown = 0;
+};
+
+class ReconnectTest : public RunTest {
+  protected:
+    ReconnectView rview{st};
+    void SetUp() override {
+        RunTest::SetUp();
+        st.view = &rview;
+    }
+};
+
+int Count(const std::vector<std::string>& lines, const std::string& line) {
+    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+}
+
+}  // namespace
+
+// A sensor that closes its connection after every 20 frames (2 s at 10 frames a second) during a
+// 10-s triggered run; the other sensor sends on undisturbed.
+TEST_F(ReconnectTest, TriggeredRunTakesFramesFromEveryConnectionAndLogsEachDrop) {
+    SimProcess sim({"--quiet", "--rate", "10", "--channels", "count", "--tcp", "0", "--close-after", "20",
+                    "--tcp", "0"});
+    ASSERT_TRUE(sim.ok());
+    TcpSlot(1, sim.tcpPort(0), "Dropping");
+    TcpSlot(2, sim.tcpPort(1), "Steady");
+    st.config.record.mode = 2;
+    st.options.reconnect = true;
+    st.options.runLog = true;
+    // The windows never wait on a reconnect: the event loop keeps turning at least every 100 ms.
+    double longestGap = 0.0;
+    double last = core::Timer();
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, core::Timer() - last);
+        last = core::Timer();
+        // Stop some replies after the fourth reconnect, well before the fifth drop (about 10 s in:
+        // connections of 2 s, half a second between them).
+        if (rview.repliesAtReconnect.size() == 4 &&
+            rview.liveCount[1] >= rview.repliesAtReconnect.back() + 5) {
+            run.Stop();
+        }
+    });
+    tick.start(20);
+    const StopAtTheLatest safety(run, 30000);  // only if the sensor never comes back
+
+    ASSERT_EQ(Run(), recording::StartOutcome::Ran);
+
+    const std::vector<std::string> lines = LogLines(run.Journal().Path());
+    const int drops = Count(lines, "Slot 1 Dropping\tdisconnected");
+    EXPECT_EQ(drops, 4) << ::testing::PrintToString(lines);
+    ASSERT_EQ(static_cast<int>(rview.repliesAtReconnect.size()), drops);
+    EXPECT_EQ(Count(lines, "Slot 1 Dropping\treconnected after 1 attempt(s)"), drops);
+    EXPECT_EQ(Count(lines, "Slot 1 Dropping\treconnecting (1)"), drops);
+    // "reconnecting (1)" once per drop; every first attempt succeeded.
+    EXPECT_EQ(rview.reconnectingShown, drops);
+    // Frames from every connection: replies before the first drop, between each reconnect and
+    // the next, and after the last one.
+    EXPECT_GT(rview.repliesAtReconnect.front(), 5);
+    for (std::size_t i = 1; i < rview.repliesAtReconnect.size(); ++i) {
+        EXPECT_GT(rview.repliesAtReconnect[i], rview.repliesAtReconnect[i - 1] + 5);
+    }
+    EXPECT_GT(rview.liveCount[1], rview.repliesAtReconnect.back());
+    // Every reply shown is in the file, and none of slot 1's frames is shown twice.
+    EXPECT_EQ(DataLines(File("Dropping")), rview.liveCount[1]);
+    for (std::size_t i = 1; i < rview.sequence[1].size(); ++i) {
+        EXPECT_GT(rview.sequence[1][i], rview.sequence[1][i - 1]);
+    }
+    // The other slot recorded in full: consecutive sequence numbers from 0, about 10 s of them.
+    EXPECT_GE(rview.liveCount[2], 90);
+    for (std::size_t i = 0; i < rview.sequence[2].size(); ++i) {
+        ASSERT_EQ(rview.sequence[2][i], static_cast<int>(i));
+    }
+    EXPECT_EQ(DataLines(File("Steady")), rview.liveCount[2]);
+    EXPECT_EQ(st.s().slot[1].enableSensor, 1);
+    EXPECT_LT(longestGap, 0.5);
+}
+
+TEST_F(ReconnectTest, WithoutTheOptionTheSlotLeavesTheRun) {
+    SimProcess sim({"--quiet", "--rate", "10", "--tcp", "0", "--close-after", "20", "--tcp", "0"});
+    ASSERT_TRUE(sim.ok());
+    TcpSlot(1, sim.tcpPort(0), "Dropping");
+    TcpSlot(2, sim.tcpPort(1), "Steady");
+    st.config.record.mode = 2;
+    st.options.runLog = true;
+    // Stop once slot 1 has left and slot 2 has recorded on for a second after it.
+    int repliesAtLeave = -1;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (repliesAtLeave < 0 && st.s().slot[1].enableSensor == 0) {
+            repliesAtLeave = rview.liveCount[2];
+        }
+        if (repliesAtLeave >= 0 && rview.liveCount[2] >= repliesAtLeave + 10) {
+            run.Stop();
+        }
+    });
+    watch.start(20);
+    const StopAtTheLatest safety(run, 30000);
+
+    ASSERT_EQ(Run(), recording::StartOutcome::Ran);
+
+    EXPECT_EQ(rview.lastStatus[1], "Sensor is Disconnected.");
+    EXPECT_EQ(st.s().slot[1].enableSensor, 0);
+    EXPECT_TRUE(rview.repliesAtReconnect.empty());
+    EXPECT_EQ(rview.reconnectingShown, 0);
+    EXPECT_LE(rview.liveCount[1], 19);
+    ASSERT_GE(repliesAtLeave, 0);
+    EXPECT_GE(rview.liveCount[2], repliesAtLeave + 10);
+    const std::vector<std::string> lines = LogLines(run.Journal().Path());
+    EXPECT_EQ(Count(lines, "Slot 1 Dropping\tdisconnected, leaves the run"), 1);
+}
+
+// A sensor that is gone for good: the pause before each attempt doubles (0.5, 1, 2, 4 s), the status
+// counts the attempts, and at Stop the slot leaves the run.
+TEST_F(ReconnectTest, PauseDoublesWhileTheSensorStaysAway) {
+    auto sim = std::make_unique<SimProcess>(QStringList{"--quiet", "--rate", "10", "--tcp", "0"});
+    ASSERT_TRUE(sim->ok());
+    TcpSlot(1, sim->tcpPort(0), "Gone");
+    st.config.record.mode = 2;
+    st.options.reconnect = true;
+    st.options.runLog = true;
+    // Stop once the fourth attempt has failed ("reconnecting (5)"): the fifth would come 8 s later.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (rview.liveCount[1] > 3 && sim) {
+            sim.reset();  // the sensor is gone: nothing listens on its port any more
+        }
+        if (rview.lastStatus[1] == "reconnecting (5)") {
+            watch.stop();
+            run.Stop();
+        }
+    });
+    watch.start(20);
+    const StopAtTheLatest safety(run, 30000);
+
+    ASSERT_EQ(Run(), recording::StartOutcome::Ran);
+
+    // Seconds of the day of each log line that starts with `event`.
+    QFile f(QString::fromStdString(run.Journal().Path()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    std::vector<double> drop;
+    std::vector<double> attempts;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() < 3) {
+            continue;
+        }
+        const QTime time =
+            QTime::fromString(QString::fromLatin1(fields[0].mid(11)), QStringLiteral("HH:mm:ss.zzz"));
+        const double at = time.msecsSinceStartOfDay() / 1000.0;
+        if (fields[2].startsWith("disconnected")) {
+            drop.push_back(at);
+        } else if (fields[2].startsWith("reconnecting (")) {
+            attempts.push_back(at);
+        }
+    }
+    ASSERT_EQ(drop.size(), 1u);
+    ASSERT_EQ(attempts.size(), 4u);  // at 0.5, 1.5, 3.5 and 7.5 s; the fifth would be at 15.5 s
+    const double expectedPause[] = {0.5, 1.0, 2.0, 4.0};
+    double previous = drop[0];
+    for (std::size_t i = 0; i < attempts.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(attempts[i] - previous, expectedPause[i], 0.3);
+        previous = attempts[i];
+    }
+    // "reconnecting (1)" at the drop, then (2) to (5) as attempts 1 to 4 failed.
+    std::vector<std::string> shown;
+    for (const auto& [slot, text] : rview.statusLog) {
+        if (slot == 1 && text.rfind("reconnecting", 0) == 0) {
+            shown.push_back(text);
+        }
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"reconnecting (1)", "reconnecting (2)", "reconnecting (3)",
+                                               "reconnecting (4)", "reconnecting (5)"}));
+    EXPECT_EQ(rview.lastStatus[1], "Sensor is Disconnected.");
+    EXPECT_EQ(st.s().slot[1].enableSensor, 0);
+    EXPECT_FALSE(st.s().link[1].reconnecting);
+}
+
+// Interval recording: a sensor that closes after every third reply is polled again from the cycle
+// after its reconnect; the cycles it misses while away do not drop it.
+TEST_F(ReconnectTest, IntervalRunPollsTheSensorAgainAfterItsReconnect) {
+    SimProcess sim({"--quiet", "--channels", "count", "--tcp", "0", "--close-after", "4", "--tcp", "0"});
+    ASSERT_TRUE(sim.ok());
+    TcpSlot(1, sim.tcpPort(0), "Dropping");
+    TcpSlot(2, sim.tcpPort(1), "Steady");
+    st.config.record.values = 8;
+    st.options.reconnect = true;
+    st.options.runLog = true;
+
+    ASSERT_EQ(Run(), recording::StartOutcome::Ran);
+
+    const std::vector<std::string> lines = LogLines(run.Journal().Path());
+    EXPECT_GE(Count(lines, "Slot 1 Dropping\tdisconnected"), 1) << ::testing::PrintToString(lines);
+    EXPECT_EQ(Count(lines, "Slot 1 Dropping\tno reply, leaves the run"), 0);
+    EXPECT_EQ(st.s().slot[1].enableSensor, 1);
+    // All three replies of the first connection (the third came just before the close), and
+    // replies again after the reconnect.
+    ASSERT_FALSE(rview.repliesAtReconnect.empty());
+    ASSERT_GT(rview.liveCount[1], 3);
+    EXPECT_EQ(std::vector<int>(rview.sequence[1].begin(), rview.sequence[1].begin() + 3),
+              (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(rview.liveCount[2], 8);
+    EXPECT_EQ(rview.sequence[2], (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+}
+
+// A serial sensor whose device vanishes during the run (its adapter pulled: the simulator killed and
+// the name it was reached by removed) and comes back under the same name on another terminal a
+// little later. With reconnect on, the slot stays in the run, the port is opened again on the name,
+// triggered recording sends the start command again, and the frames of both terminals are
+// recorded; the other serial slot records on in full.
+TEST_F(ReconnectTest, SerialDeviceThatVanishesAndComesBackUnderTheSameName) {
+    for (const uint16_t mode : {uint16_t{1}, uint16_t{2}}) {
+        SCOPED_TRACE(mode == 2 ? "triggered" : "interval");
+        rview.Clear();
+        rview.repliesAtReconnect.clear();
+        rview.reconnectingShown = 0;
+        QFile::remove(dir.path() + "/_Line.dat");
+        QFile::remove(dir.path() + "/_Steady.dat");
+        auto first = std::make_unique<SimProcess>(
+            QStringList{"--pty", "--rate", "20", "--channels", "count", "--quiet"});
+        // The terminal it comes back on is ready beforehand, so the test never waits in the run.
+        SimProcess second({"--pty", "--rate", "20", "--channels", "count", "--quiet"});
+        SimProcess steady({"--pty", "--rate", "20", "--channels", "count", "--quiet"});
+        ASSERT_TRUE(first->ok() && second.ok() && steady.ok());
+        // The stable name a device is reached by, as udev gives a USB adapter.
+        const QString name = dir.path() + "/ttyLine";
+        QFile::remove(name);
+        ASSERT_TRUE(QFile::link(QString::fromStdString(first->device(0)), name));
+        SerialSlot(1, name.toStdString(), "Line");
+        SerialSlot(2, steady.device(0), "Steady");
+        st.config.record.mode = mode;
+        // Triggered: 20 frames a second. Interval: a request a second, so that every reply of
+        // the other slot is in before its next request.
+        st.config.record.interval = mode == 2 ? 0 : 1;
+        const int enough = mode == 2 ? 10 : 3;
+        st.options.reconnect = true;
+        st.options.runLog = true;
+
+        int repliesBeforeGone = -1;
+        bool back = false;
+        double longestGap = 0.0;
+        double last = core::Timer();
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            longestGap = std::max(longestGap, core::Timer() - last);
+            last = core::Timer();
+            if (first && rview.liveCount[1] >= enough) {
+                repliesBeforeGone = rview.liveCount[1];
+                first->stop(SIGKILL);
+                first.reset();
+                QFile::remove(name);
+            }
+            // Back once an attempt has failed on the missing name.
+            if (!back && rview.reconnectingShown >= 2) {
+                back = QFile::link(QString::fromStdString(second.device(0)), name);
+            }
+            if (!rview.repliesAtReconnect.empty() &&
+                rview.liveCount[1] >= rview.repliesAtReconnect.back() + enough) {
+                run.Stop();
+            }
+        });
+        watch.start(20);
+        const StopAtTheLatest safety(run, 30000);
+
+        ASSERT_EQ(Run(), recording::StartOutcome::Ran);
+        watch.stop();
+
+        ASSERT_TRUE(back);
+        ASSERT_EQ(rview.repliesAtReconnect.size(), 1u);
+        EXPECT_GE(rview.liveCount[1], rview.repliesAtReconnect.back() + enough);
+        EXPECT_EQ(st.s().slot[1].enableSensor, 1);
+        const std::vector<std::string> lines = LogLines(run.Journal().Path());
+        const std::string gone = "Slot 1 Line\tdisconnected: COM11 (" + name.toStdString() + ") gone: ";
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& l) { return l.rfind(gone, 0) == 0; }),
+                  1)
+            << ::testing::PrintToString(lines);
+        EXPECT_GE(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& l) {
+                                    return l.rfind("Slot 1 Line\treconnect failed: ", 0) == 0 &&
+                                           l.find("No such file or directory") != std::string::npos;
+                                }),
+                  1);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& l) {
+                                    return l.rfind("Slot 1 Line\treconnected after ", 0) == 0;
+                                }),
+                  1);
+        // Both terminals' frames: each numbers its own from 0, so the numbers start again once.
+        const std::vector<int>& seq = rview.sequence[1];
+        ASSERT_GE(seq.size(), static_cast<std::size_t>(repliesBeforeGone + enough));
+        int restarts = 0;
+        for (std::size_t i = 1; i < seq.size(); ++i) {
+            restarts += seq[i] <= seq[i - 1] ? 1 : 0;
+        }
+        EXPECT_EQ(restarts, 1) << ::testing::PrintToString(seq);
+        EXPECT_EQ(DataLines(File("Line")), rview.liveCount[1]);
+        // The other slot: every reply, in order, shown and written.
+        const std::vector<int>& steadySeq = rview.sequence[2];
+        for (std::size_t i = 1; i < steadySeq.size(); ++i) {
+            ASSERT_EQ(steadySeq[i], steadySeq[i - 1] + 1);
+        }
+        EXPECT_EQ(DataLines(File("Steady")), rview.liveCount[2]);
+        EXPECT_LT(longestGap, 0.5);
+    }
+}
+
+}  // namespace vantorel::recording_test
