@@ -11,7 +11,6 @@
 
 namespace vantorel::config {
 
-
 // Where the value of one item came from.
 enum class ItemSource {
     File,          // read from the file

@@ -6,7 +6,6 @@
 #include "core/event_wait.h"
 #include "sensorlink/frame_sync.h"
 
-
 namespace vantorel::sensorlink {
 
 namespace {
