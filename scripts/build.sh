@@ -4,6 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${VANTOREL_BUILD_DIR:-build}
+# The compiler cache serves any checkout of the tree (a clean clone in another folder included):
+# paths inside the tree are hashed relative to it, not to where it lies.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(pwd)}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 generator=()
 if command -v ninja >/dev/null 2>&1; then
   generator=(-G Ninja)
