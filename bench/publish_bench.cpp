@@ -18,10 +18,10 @@
 
 #include "bench/null_view.h"
 #include "bench/reply_station.h"
-#include "core/station.h"
 #include "publish/publishing_view.h"
 #include "recording/live_eval.h"
 #include "recording/output_files.h"
+#include "station/station.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ Broker& TheBroker() {
 
 struct Fixture {
     bench::NullView view;
-    core::Station st;
+    station::Station st;
     std::unique_ptr<publish::PublishingView> publishing;
 
     // mode 0: no publishing; 1: to the local broker; 2: to a port where nothing listens.

@@ -59,7 +59,7 @@ struct ChartRange {
 
 }  // namespace
 
-void SetDataSensor(core::Station& st, int slot) {
+void SetDataSensor(station::Station& st, int slot) {
     if (!core::IsSlot(slot)) {
         return;
     }
@@ -160,7 +160,7 @@ void SetDataSensor(core::Station& st, int slot) {
     st.ui().ShowLive(slot, d);
 }
 
-void ResetSlot(core::Station& st, int slot) {
+void ResetSlot(station::Station& st, int slot) {
     if (!core::IsSlot(slot)) {
         return;
     }

@@ -3,16 +3,16 @@
 // chart. Runs once per reply, so it works on the slot's fixed buffers and allocates nothing.
 #pragma once
 
-#include "core/station.h"
+#include "station/station.h"
 
 namespace vantorel::recording {
 
 // Shows the reply now held in the shared measurement record on the display group of `slot`
 // (1..8), judged against the set value and tolerance its display fields hold right now.
-void SetDataSensor(core::Station& st, int slot);
+void SetDataSensor(station::Station& st, int slot);
 
 // The Reset button of `slot`: its count and histories start again and its displays show zeros in
 // green on a light grey chart.
-void ResetSlot(core::Station& st, int slot);
+void ResetSlot(station::Station& st, int slot);
 
 }  // namespace vantorel::recording

@@ -22,7 +22,7 @@
 
 #include "config/display_copy.h"
 #include "core/event_wait.h"
-#include "core/station.h"
+#include "station/station.h"
 #include "recording/run_control.h"
 #include "sensorlink/tcp_link.h"
 #include "tests/support/run_to_end.h"
@@ -39,7 +39,7 @@ namespace {
 // and lets a test act on what the run reports, at the moment it reports it.
 class SequenceView : public ScriptedView {
   public:
-    explicit SequenceView(core::Station& st) : m_st(st) {}
+    explicit SequenceView(station::Station& st) : m_st(st) {}
     void ShowLive(int slot, const core::LiveDisplay& display) override {
         ScriptedView::ShowLive(slot, display);
         if (!recordReplies) {
@@ -87,7 +87,7 @@ class SequenceView : public ScriptedView {
     std::function<void(int slot, const std::string&)> onSlotStatus;
 
   private:
-    core::Station& m_st;
+    station::Station& m_st;
 };
 
 // Posts `action` to run when the run next processes events.
@@ -119,7 +119,7 @@ class SimLog {
 // with a message a little later.
 class RunWatchdog {
   public:
-    RunWatchdog(core::Station& st, int ms) {
+    RunWatchdog(station::Station& st, int ms) {
         m_timer.setSingleShot(true);
         QObject::connect(&m_timer, &QTimer::timeout, [this, &st] {
             fired = true;
@@ -185,7 +185,7 @@ class RunTest : public ::testing::Test {
     }
 
     recording::StartOutcome Run() {
-        config::ApplyToDisplays(st);
+        config::ApplyToDisplays(st.config, st.s());
         return vantorel::testing::RunToEnd(run);
     }
 
@@ -200,7 +200,7 @@ class RunTest : public ::testing::Test {
     }
 
     QTemporaryDir dir;
-    core::Station st;
+    station::Station st;
     SequenceView view{st};
     recording::RunControl run{st};
 
