@@ -14,13 +14,13 @@
 #include "app/stderr_queue.h"
 #include "config/display_copy.h"
 #include "config/station_options.h"
-#include "core/station.h"
 #include "core/station_dir.h"
 #include "core/station_files.h"
 #include "core/version.h"
 #include "publish/publishing_setup.h"
 #include "recording/run_control.h"
 #include "startup/station_startup.h"
+#include "station/station.h"
 
 using namespace vantorel;
 
@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
         return kExitFailed;
     }
 
-    core::Station st;
+    station::Station st;
     const core::StationDirs dirs =
         core::ResolveStationDirs(QCoreApplication::applicationDirPath(), stationDirOption);
     startup::StartupRequest request;
@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vantorel-recorder: %s\n",
                      config::DamagedOptionsText(started.optionsFile, started.options.problem).c_str());
     }
-    config::ApplyToDisplays(st);
+    config::ApplyToDisplays(st.config, st.s());
 
     bool anySlot = false;
     for (int n = 1; n <= core::kSlotCount; ++n) {

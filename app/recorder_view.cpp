@@ -36,7 +36,7 @@ bool StartsWith(const std::string& text, const char* prefix) {
 
 }  // namespace
 
-RecorderView::RecorderView(core::Station& st, RecorderAnswers answers, std::FILE* out, std::FILE* err,
+RecorderView::RecorderView(station::Station& st, RecorderAnswers answers, std::FILE* out, std::FILE* err,
                            bool quiet)
     : m_st(st), m_answers(std::move(answers)), m_out(out), m_err(err), m_outFd(fileno(out)), m_quiet(quiet) {
     // Reply lines bypass the stream's buffer; whatever else was put into it goes first.

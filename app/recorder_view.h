@@ -7,7 +7,7 @@
 #include <ctime>
 #include <string>
 
-#include "core/station.h"
+#include "station/station.h"
 
 namespace vantorel::app {
 
@@ -23,7 +23,7 @@ class RecorderView : public core::StationView {
   public:
     // Reply lines go to `out` one whole line at a time, as they happen, and only when `out` can take
     // the line at once: recording never waits for whoever reads them. quiet leaves them out.
-    RecorderView(core::Station& st, RecorderAnswers answers, std::FILE* out, std::FILE* err,
+    RecorderView(station::Station& st, RecorderAnswers answers, std::FILE* out, std::FILE* err,
                  bool quiet = false);
     ~RecorderView() override;
     RecorderView(const RecorderView&) = delete;
@@ -52,7 +52,7 @@ class RecorderView : public core::StationView {
     // Writes the local time with milliseconds into out (at least 32 bytes); returns its length.
     std::size_t FormatNow(char* out);
 
-    core::Station& m_st;
+    station::Station& m_st;
     RecorderAnswers m_answers;
     std::FILE* m_out;
     std::FILE* m_err;

@@ -9,10 +9,10 @@
 
 #include "bench/null_view.h"
 #include "core/shared_state.h"
-#include "core/station.h"
 #include "sensorlink/link_check.h"
 #include "sensorlink/serial_link.h"
 #include "sensorlink/tcp_link.h"
+#include "station/station.h"
 
 using namespace vantorel;
 
@@ -36,7 +36,7 @@ QString StartSilentSensor(QProcess& sim, const QString& kind) {
 void FailedCheck(benchmark::State& state, const QString& kind) {
     QProcess sim;
     const QString where = StartSilentSensor(sim, kind);
-    core::Station st;
+    station::Station st;
     NullView view;
     st.view = &view;
     core::InitSharedState(st.s());

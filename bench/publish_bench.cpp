@@ -18,11 +18,11 @@
 
 #include "bench/null_view.h"
 #include "bench/reply_station.h"
-#include "core/station.h"
 #include "publish/publishing_view.h"
 #include "recording/live_eval.h"
 #include "recording/output_files.h"
 #include "recording/run_outputs.h"
+#include "station/station.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ Broker& TheBroker() {
 
 struct Fixture {
     bench::NullView view;
-    core::Station st;
+    station::Station st;
     std::unique_ptr<publish::PublishingView> publishing;
     recording::RunOutputs outputs{st};
 

@@ -15,9 +15,9 @@
 
 #include "bench/null_view.h"
 #include "bench/reply_station.h"
-#include "core/station.h"
 #include "recording/live_eval.h"
 #include "recording/output_files.h"
+#include "station/station.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ using bench::NullView;
 // a full history so every reply walks all 1000 values.
 struct Fixture {
     NullView view;
-    core::Station st;
+    station::Station st;
 
     explicit Fixture(int columns) {
         st.view = &view;

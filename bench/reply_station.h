@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "core/station.h"
 #include "recording/live_eval.h"
+#include "station/station.h"
 
 namespace vantorel::bench {
 
@@ -31,7 +31,7 @@ inline std::string BenchDirectory() {
 // the bench directory, with a reply in the working record and a full history, so every reply
 // walks all 1000 values. The station's view is set first (each reply is shown); the caller chooses
 // the columns.
-inline void PrepareSlotOne(core::Station& st, const std::string& tag) {
+inline void PrepareSlotOne(station::Station& st, const std::string& tag) {
     core::InitSharedState(st.s());
     core::SharedState& s = st.s();
     core::SensorSlot& sl = s.slot[1];

@@ -12,29 +12,28 @@ constexpr std::size_t kNameDisplayMax = 255;
 
 }  // namespace
 
-void InsNameSensors(core::Station& st) {
+void InsNameSensors(const Configuration& config, core::SharedState& s) {
     for (int n = 1; n <= core::kSlotCount; ++n) {
-        st.s().slot[n].displayName = core::Bounded(st.config.sensor[n].name, kNameDisplayMax);
+        s.slot[n].displayName = core::Bounded(config.sensor[n].name, kNameDisplayMax);
     }
 }
 
-void SetvalueSensors(core::Station& st) {
+void SetvalueSensors(const Configuration& config, core::SharedState& s) {
     for (int n = 1; n <= core::kSlotCount; ++n) {
-        st.s().slot[n].displaySetValue = st.config.sensor[n].setValue;
+        s.slot[n].displaySetValue = config.sensor[n].setValue;
     }
 }
 
-void TolSensors(core::Station& st) {
+void TolSensors(const Configuration& config, core::SharedState& s) {
     for (int n = 1; n <= core::kSlotCount; ++n) {
-        st.s().slot[n].displayTolerance = st.config.sensor[n].tolerance;
+        s.slot[n].displayTolerance = config.sensor[n].tolerance;
     }
 }
 
-void SetComProtSensors(core::Station& st) {
-    core::SharedState& s = st.s();
+void SetComProtSensors(const Configuration& config, core::SharedState& s) {
     for (int n = 1; n <= core::kSlotCount; ++n) {
-        s.comport = st.config.sensor[n].comPort;
-        s.ipBuf = core::Bounded(st.config.sensor[n].ipAddress, core::kIpAddressMax);
+        s.comport = config.sensor[n].comPort;
+        s.ipBuf = core::Bounded(config.sensor[n].ipAddress, core::kIpAddressMax);
     }
 }
 
@@ -47,11 +46,11 @@ bool HasForbiddenSign(const std::string& text) {
 
 namespace vantorel::config {
 
-void ApplyToDisplays(core::Station& st) {
-    InsNameSensors(st);
-    SetvalueSensors(st);
-    TolSensors(st);
-    SetComProtSensors(st);
+void ApplyToDisplays(const Configuration& config, core::SharedState& s) {
+    InsNameSensors(config, s);
+    SetvalueSensors(config, s);
+    TolSensors(config, s);
+    SetComProtSensors(config, s);
 }
 
 }  // namespace vantorel::config

@@ -32,13 +32,13 @@
 
 #include "config/display_copy.h"
 #include "core/event_wait.h"
-#include "core/station.h"
 #include "recording/output_files.h"
 #include "recording/polling.h"
 #include "recording/record_vars.h"
 #include "sensorlink/frame.h"
 #include "sensorlink/serial_link.h"
 #include "sensorlink/tcp_link.h"
+#include "station/station.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ void Check(bool condition, const char* what) {
 // Checks every reply shown against the bytes the sensor sent.
 class CheckingView : public core::StationView {
   public:
-    explicit CheckingView(core::Station& st) : m_st(st) {}
+    explicit CheckingView(station::Station& st) : m_st(st) {}
     std::string sent;  // bytes a reply may be taken from: this cycle's, or the whole stream
     int shown = 0;
 
@@ -95,13 +95,13 @@ class CheckingView : public core::StationView {
     core::DirChoice SelectDirectory(const std::string&, const std::string&) override { return {}; }
 
   private:
-    core::Station& m_st;
+    station::Station& m_st;
 };
 
 struct Harness {
     std::unique_ptr<QCoreApplication> app;
     QTemporaryDir dir;
-    core::Station st;
+    station::Station st;
     CheckingView view{st};
     int listener = -1;
     int listenPort = 0;
@@ -207,7 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     Harness& h = H();
-    core::Station& st = h.st;
+    station::Station& st = h.st;
     core::SharedState& s = st.s();
     const bool serial = (data[0] & 1) != 0;
     const bool triggered = (data[0] & 2) != 0;
@@ -215,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     config::SensorConfig& sc = st.config.sensor[kSlot];
     sc.protocol = serial ? 0 : 1;
     st.config.record.mode = triggered ? 2 : 1;
-    config::ApplyToDisplays(st);
+    config::ApplyToDisplays(st.config, st.s());
     recording::GetDataRecVariables(st);
     recording::InitDataRecVariables(st);
     Check(recording::InitOutputPath(st) == 1 && recording::WriteFileHeaders(st) == 1, "output file");

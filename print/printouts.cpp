@@ -31,7 +31,7 @@ void ReportHead(int report, const std::string& title, double textSize) {
 
 // The operator picks the printer (unless the caller already has); cancelling prints nothing and
 // says nothing.
-void ReportEnd(core::Station& st, int report, const PrinterChoice* given) {
+void ReportEnd(station::Station& st, int report, const PrinterChoice* given) {
     PrinterChoice printer;
     if (given) {
         printer = *given;
@@ -70,7 +70,7 @@ std::string SavePageImage(QWidget* page, const std::string& programDir, const ch
     return path;
 }
 
-void PageBlock(core::Station& st, int report, QWidget* page, const char* pageName, const char* imageFile,
+void PageBlock(station::Station& st, int report, QWidget* page, const char* pageName, const char* imageFile,
                int firstSlot) {
     core::SharedState& s = st.s();
     Report_AppendLine(report, std::string("Screenshot of ") + pageName + ":");
@@ -105,15 +105,15 @@ std::string ScreenImageFallbackDir() {
     return QDir::toNativeSeparators(base + QStringLiteral("/vantorel")).toStdString();
 }
 
-void PrintConfFile(core::Station& st) {
+void PrintConfFile(station::Station& st) {
     PrintConfFile(st, nullptr);
 }
 
-void PrintData(core::Station& st, const DataPrintSource& source) {
+void PrintData(station::Station& st, const DataPrintSource& source) {
     PrintData(st, source, nullptr);
 }
 
-void PrintConfFile(core::Station& st, const PrinterChoice* printer) {
+void PrintConfFile(station::Station& st, const PrinterChoice* printer) {
     core::SharedState& s = st.s();
     core::FileSelectRequest request;
     request.defaultDirectory = s.proj_dir;
@@ -143,7 +143,7 @@ void PrintConfFile(core::Station& st, const PrinterChoice* printer) {
     ReportEnd(st, report, printer);
 }
 
-void PrintData(core::Station& st, const DataPrintSource& source, const PrinterChoice* printer) {
+void PrintData(station::Station& st, const DataPrintSource& source, const PrinterChoice* printer) {
     core::SharedState& s = st.s();
     int report = 0;
     if (Report_New(&report) < 0) {

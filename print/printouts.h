@@ -7,8 +7,8 @@
 #include <array>
 #include <string>
 
-#include "core/station.h"
 #include "print/printer.h"
+#include "station/station.h"
 
 class QWidget;
 
@@ -27,11 +27,11 @@ struct DataPrintSource {
     QWidget* page2 = nullptr;                    // display page of slots 5 to 8
 };
 
-void PrintConfFile(core::Station& st);
-void PrintData(core::Station& st, const DataPrintSource& source);
+void PrintConfFile(station::Station& st);
+void PrintData(station::Station& st, const DataPrintSource& source);
 // The same with the printer given instead of asked for in the print dialog (pictures, scripts).
-void PrintConfFile(core::Station& st, const PrinterChoice* printer);
-void PrintData(core::Station& st, const DataPrintSource& source, const PrinterChoice* printer);
+void PrintConfFile(station::Station& st, const PrinterChoice* printer);
+void PrintData(station::Station& st, const DataPrintSource& source, const PrinterChoice* printer);
 
 // Where the screen images go when the program directory cannot take them.
 [[nodiscard]] std::string ScreenImageFallbackDir();

@@ -40,7 +40,7 @@ PublishSettings ResolvePublishSettings(const std::string& publishFile, const Pub
     return WithDefaults(std::move(settings), QSysInfo::machineHostName().toStdString());
 }
 
-std::unique_ptr<PublishingView> StartPublishing(core::Station& st, core::StationView& inner,
+std::unique_ptr<PublishingView> StartPublishing(station::Station& st, core::StationView& inner,
                                                 const PublishSettings& settings,
                                                 PublishingView::StatusSink sink, std::string* error) {
     if (!settings.enabled) {

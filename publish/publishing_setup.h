@@ -28,7 +28,7 @@ bool SetPublishOption(PublishOptions& options, const std::string& name, const st
 
 // nullptr when publishing is off, or when it cannot be set up (the reason is in `error`); the
 // front end then goes on with its own view. Otherwise a view around `inner` that is connecting.
-[[nodiscard]] std::unique_ptr<PublishingView> StartPublishing(core::Station& st, core::StationView& inner,
+[[nodiscard]] std::unique_ptr<PublishingView> StartPublishing(station::Station& st, core::StationView& inner,
                                                               const PublishSettings& settings,
                                                               PublishingView::StatusSink sink,
                                                               std::string* error);

@@ -11,8 +11,8 @@ constexpr int kStatusPollMs = 500;
 
 }  // namespace
 
-PublishingView::PublishingView(core::Station& st, core::StationView& inner, const PublishSettings& settings,
-                               StatusSink sink)
+PublishingView::PublishingView(station::Station& st, core::StationView& inner,
+                               const PublishSettings& settings, StatusSink sink)
     : m_st(st), m_inner(inner), m_settings(settings), m_sink(std::move(sink)), m_publisher(settings) {
     for (int slot = 1; slot <= core::kSlotCount; ++slot) {
         m_readingTopics[slot] = ReadingTopic(m_settings.topicPrefix, slot);

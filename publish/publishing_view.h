@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "core/station.h"
 #include "publish/messages.h"
 #include "publish/mqtt_publisher.h"
 #include "recording/reading.h"
+#include "station/station.h"
 
 namespace vantorel::publish {
 
@@ -24,7 +24,7 @@ class PublishingView : public core::StationView, public recording::ReadingOutput
     using StatusSink = std::function<void(const std::string& text, const PublisherStatus& status)>;
 
     // `settings` as WithDefaults() gives them.
-    PublishingView(core::Station& st, core::StationView& inner, const PublishSettings& settings,
+    PublishingView(station::Station& st, core::StationView& inner, const PublishSettings& settings,
                    StatusSink sink);
     ~PublishingView() override;
 
@@ -71,7 +71,7 @@ class PublishingView : public core::StationView, public recording::ReadingOutput
     // Sends the sink the texts that changed since the last report.
     void ReportStatus(bool final);
 
-    core::Station& m_st;
+    station::Station& m_st;
     core::StationView& m_inner;
     PublishSettings m_settings;
     StatusSink m_sink;

@@ -59,7 +59,7 @@ struct ChartRange {
 
 }  // namespace
 
-Reading EvaluateReply(core::Station& st, int slot) {
+Reading EvaluateReply(station::Station& st, int slot) {
     Reading r;
     r.slot = slot;
     if (!core::IsSlot(slot)) {
@@ -153,7 +153,7 @@ Reading EvaluateReply(core::Station& st, int slot) {
     return r;
 }
 
-void ShowReading(core::Station& st, const Reading& r) {
+void ShowReading(station::Station& st, const Reading& r) {
     if (!core::IsSlot(r.slot)) {
         return;
     }
@@ -184,14 +184,14 @@ void ShowReading(core::Station& st, const Reading& r) {
     st.ui().ShowLive(r.slot, d);
 }
 
-void SetDataSensor(core::Station& st, int slot) {
+void SetDataSensor(station::Station& st, int slot) {
     if (!core::IsSlot(slot)) {
         return;
     }
     ShowReading(st, EvaluateReply(st, slot));
 }
 
-void ResetSlot(core::Station& st, int slot) {
+void ResetSlot(station::Station& st, int slot) {
     if (!core::IsSlot(slot)) {
         return;
     }

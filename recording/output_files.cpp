@@ -185,7 +185,7 @@ std::string FileFailure(const std::string& path, int error) {
 
 // Automatic naming: the directory, a separator, then every parameter chosen for the name with
 // "_" after it. An empty directory stands for the program directory, never the root.
-[[nodiscard]] std::string AutomaticBase(core::Station& st) {
+[[nodiscard]] std::string AutomaticBase(station::Station& st) {
     const core::SharedState& s = st.s();
     const config::OutputFileConfig& out = st.config.output;
     std::string base = out.directory.empty() ? s.proj_dir : out.directory;
@@ -201,7 +201,7 @@ std::string FileFailure(const std::string& path, int error) {
     return base;
 }
 
-[[nodiscard]] std::string Extension(const core::Station& st) {
+[[nodiscard]] std::string Extension(const station::Station& st) {
     return core::Bounded(st.config.output.extension, config::kExtensionLimit);
 }
 
@@ -221,7 +221,7 @@ constexpr char kNotRecorded[] = "\nRecording will not be done.";
 
 // The checks on names and paths of the enabled slots. `base` is null while the base path is not
 // known yet (manual naming before its dialog). Shows the first fault found and returns 0.
-int CheckNames(core::Station& st, const std::string* base) {
+int CheckNames(station::Station& st, const std::string* base) {
     core::SharedState& s = st.s();
     for (int n = 1; n <= core::kSlotCount; ++n) {
         if (!Enabled(s, n)) {
@@ -300,7 +300,7 @@ std::size_t FormatDateTime(char* out, std::time_t when) {
 
 }  // namespace
 
-void ShowLostData(core::Station& st, int slot) {
+void ShowLostData(station::Station& st, int slot) {
     core::SensorSlot& sl = st.s().slot[slot];
     std::string text;
     if (sl.lostLines > 0) {
@@ -323,7 +323,7 @@ namespace {
 // lost and then at most once a second, not once per reply (the recorder would flood its stderr).
 constexpr double kLostShowSeconds = 1.0;
 
-void NoteLostLine(core::Station& st, int slot) {
+void NoteLostLine(station::Station& st, int slot) {
     core::SensorSlot& sl = st.s().slot[slot];
     ++sl.lostLines;
     if (sl.lostShown == 0 || core::Timer() - sl.droppedShownAt >= kLostShowSeconds) {
@@ -333,7 +333,7 @@ void NoteLostLine(core::Station& st, int slot) {
 
 }  // namespace
 
-void ShowFinalLostData(core::Station& st) {
+void ShowFinalLostData(station::Station& st) {
     for (int n = 1; n <= core::kSlotCount; ++n) {
         const core::SensorSlot& sl = st.s().slot[n];
         if (sl.lostLines != sl.lostShown) {
@@ -342,7 +342,7 @@ void ShowFinalLostData(core::Station& st) {
     }
 }
 
-int CheckOutputNames(core::Station& st) {
+int CheckOutputNames(station::Station& st) {
     if (SavingOff(st.s())) {
         return 1;
     }
@@ -353,7 +353,7 @@ int CheckOutputNames(core::Station& st) {
     return CheckNames(st, &base);
 }
 
-int InitOutputPath(core::Station& st, bool* explained) {
+int InitOutputPath(station::Station& st, bool* explained) {
     if (explained != nullptr) {
         *explained = false;
     }
@@ -418,7 +418,7 @@ int InitOutputPath(core::Station& st, bool* explained) {
     return st.ui().Confirm("ATTENTION!", message) ? 1 : 0;
 }
 
-int WriteFileHeaders(core::Station& st, std::string* failure) {
+int WriteFileHeaders(station::Station& st, std::string* failure) {
     core::SharedState& s = st.s();
     if (SavingOff(s)) {
         return 1;
@@ -453,7 +453,7 @@ int WriteFileHeaders(core::Station& st, std::string* failure) {
     return 1;
 }
 
-int WriteHeader(core::Station& st, int fileHandle, const std::string& sensorName) {
+int WriteHeader(station::Station& st, int fileHandle, const std::string& sensorName) {
     const core::SharedState& s = st.s();
     const config::ProductParameters& pp = st.config.product;
     // The header is built whole and written with one call, like a data line: a program killed at
@@ -483,7 +483,7 @@ int WriteHeader(core::Station& st, int fileHandle, const std::string& sensorName
 namespace {
 
 // One data line of `slot` from the decoded words `r`, stamped with `when`.
-void WriteLine(core::Station& st, int slot, const core::MeasurementRecord& r, std::time_t when) {
+void WriteLine(station::Station& st, int slot, const core::MeasurementRecord& r, std::time_t when) {
     core::SharedState& s = st.s();
     if (s.saveData != 1 || !core::IsSlot(slot)) {
         return;
@@ -538,11 +538,11 @@ void WriteLine(core::Station& st, int slot, const core::MeasurementRecord& r, st
 
 }  // namespace
 
-void WriteDataToFile(core::Station& st, int slot) {
+void WriteDataToFile(station::Station& st, int slot) {
     WriteLine(st, slot, st.s().record, std::time(nullptr));
 }
 
-void WriteReading(core::Station& st, const Reading& reading) {
+void WriteReading(station::Station& st, const Reading& reading) {
     WriteLine(st, reading.slot, reading.channels, reading.time);
 }
 

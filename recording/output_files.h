@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "core/station.h"
 #include "recording/reading.h"
+#include "station/station.h"
 
 namespace vantorel::recording {
 
@@ -24,34 +24,34 @@ inline constexpr char kSavingDisabled[] = "Data saving is disabled";
 // usable as part of a file name (no forbidden sign), no two enabled slots may share a file, and
 // with automatic naming every path must fit the file system. Returns 1 when all is well;
 // otherwise it has shown a message naming the slot(s) and returns 0.
-[[nodiscard]] int CheckOutputNames(core::Station& st);
+[[nodiscard]] int CheckOutputNames(station::Station& st);
 
 // Sets every enabled slot's sensor name and output file path and asks before existing files are
 // replaced. Returns 1 when the names are set (or saving is off); 0 when no file was chosen, the
 // operator declined, or a name or path is unusable. In that last case it has shown its own
 // message, and sets *explained (when given) so that the caller shows no second one.
-[[nodiscard]] int InitOutputPath(core::Station& st, bool* explained = nullptr);
+[[nodiscard]] int InitOutputPath(station::Station& st, bool* explained = nullptr);
 
 // Creates every enabled slot's file, emptying an existing one, and writes its header. Returns 1
 // when all headers are written whole (or saving is off); 0 when a file could not be created or
 // could not take its whole header (a full disk), with the file's path and the system's reason in
 // *failure when it is given. A file whose header was cut is removed: no file is left without it.
-[[nodiscard]] int WriteFileHeaders(core::Station& st, std::string* failure = nullptr);
+[[nodiscard]] int WriteFileHeaders(station::Station& st, std::string* failure = nullptr);
 
 // Writes the header into an open file (a file descriptor open for writing). Returns 0 when it is
 // written whole, else the system's reason (errno value).
-[[nodiscard]] int WriteHeader(core::Station& st, int fileHandle, const std::string& sensorName);
+[[nodiscard]] int WriteHeader(station::Station& st, int fileHandle, const std::string& sensorName);
 
 // Appends the reply now held in the shared measurement record as one line to the file of `slot`.
 // A line that cannot be written is counted in the slot's lostLines and shown on its status.
-void WriteDataToFile(core::Station& st, int slot);
+void WriteDataToFile(station::Station& st, int slot);
 // The file output of a run: the same line for a Reading, with the time it was read.
-void WriteReading(core::Station& st, const Reading& reading);
+void WriteReading(station::Station& st, const Reading& reading);
 
 // The slot's lost data on its status display: data lines that could not be written, and bytes
 // dropped to keep its stream in step with the frame structure.
-void ShowLostData(core::Station& st, int slot);
+void ShowLostData(station::Station& st, int slot);
 // At the end of a run: every slot whose status does not show its last lost-line count yet.
-void ShowFinalLostData(core::Station& st);
+void ShowFinalLostData(station::Station& st);
 
 }  // namespace vantorel::recording

@@ -40,7 +40,7 @@ bool IsSerialSlot(const core::SharedState& s, int n) {
 // Bytes a TCP conversation holds from before the current command: the rest of an over-long reply,
 // or a reply that came too late. They would shift every later reply, so they go before each send,
 // just as a serial port's input queue is flushed before each command.
-void DiscardStaleTcpBytes(core::Station& st, int n) {
+void DiscardStaleTcpBytes(station::Station& st, int n) {
     const core::LinkState& link = st.s().link[n];
     std::array<uint8_t, 256> scratch{};
     int discarded = 0;
@@ -58,7 +58,7 @@ void DiscardStaleTcpBytes(core::Station& st, int n) {
 }
 
 // A frame that does not start with the sync word was cut out of the byte stream at the wrong place.
-void NoteMisalignedFrame(core::Station& st, int slot) {
+void NoteMisalignedFrame(station::Station& st, int slot) {
     const auto& b = st.s().szReadBuf;
     if (st.journal && (b[0] != 0x00 || b[1] != 0x55)) {
         st.journal->SlotEvent(st, slot, "misaligned frame (first word not 0x0055)");
@@ -72,7 +72,7 @@ constexpr int kMostBacklogReplies = (kQueueBytes + 8192) / core::kFrameBytes;
 
 // Gathers the serial slot's next reply from its input queue, in step with the frame structure.
 // Returns whether a whole reply is gathered.
-bool GatherSerialInStep(core::Station& st, int n) {
+bool GatherSerialInStep(station::Station& st, int n) {
     core::SharedState& s = st.s();
     core::LinkState& link = s.link[n];
     const int port = s.slot[n].compPortSens;
@@ -95,7 +95,7 @@ bool GatherSerialInStep(core::Station& st, int n) {
 // leaves the run: nothing reads a dead port again, and the other slots record on. With reconnect
 // on, it stays in the run instead while its port is opened again. Returns whether the slot is done
 // with for this read.
-bool HandleGonePort(core::Station& st, int n) {
+bool HandleGonePort(station::Station& st, int n) {
     core::SharedState& s = st.s();
     const int port = s.slot[n].compPortSens;
     if (!IsSerialSlot(s, n) || !st.serial.IsGone(port)) {
@@ -111,7 +111,7 @@ bool HandleGonePort(core::Station& st, int n) {
 }
 
 // Triggered recording: takes the slot's next reply, gathered in step, and arms the next one.
-void ReadInStep(core::Station& st, int n) {
+void ReadInStep(station::Station& st, int n) {
     core::SharedState& s = st.s();
     core::SensorSlot& sl = s.slot[n];
     core::LinkState& link = s.link[n];
@@ -141,7 +141,7 @@ void ReadInStep(core::Station& st, int n) {
 
 }  // namespace
 
-ConnectionSetUp::ConnectionSetUp(core::Station& st) : m_st(st), m_check(st) {}
+ConnectionSetUp::ConnectionSetUp(station::Station& st) : m_st(st), m_check(st) {}
 
 ConnectionSetUp::~ConnectionSetUp() {
     Cancel();
@@ -235,7 +235,7 @@ void ConnectionSetUp::End(int result) {
     }
 }
 
-void WriteOrderToSensors(core::Station& st) {
+void WriteOrderToSensors(station::Station& st) {
     core::SharedState& s = st.s();
     for (int n = 1; n <= core::kSlotCount; ++n) {
         if (!Enabled(s, n)) {
@@ -268,7 +268,7 @@ void WriteOrderToSensors(core::Station& st) {
     }
 }
 
-void ReadDataFromSensor(core::Station& st, int slot, RunOutputs& outputs) {
+void ReadDataFromSensor(station::Station& st, int slot, RunOutputs& outputs) {
     core::SharedState& s = st.s();
     core::SensorSlot& sl = s.slot[slot];
     s.dataReceived = 0;
@@ -334,7 +334,7 @@ void ReadDataFromSensor(core::Station& st, int slot, RunOutputs& outputs) {
     }
 }
 
-bool AnyReplyWaiting(core::Station& st) {
+bool AnyReplyWaiting(station::Station& st) {
     core::SharedState& s = st.s();
     for (int n = 1; n <= core::kSlotCount; ++n) {
         if (!Enabled(s, n)) {
@@ -357,7 +357,7 @@ bool AnyReplyWaiting(core::Station& st) {
     return false;
 }
 
-void KeepInStep(core::Station& st, bool on) {
+void KeepInStep(station::Station& st, bool on) {
     core::SharedState& s = st.s();
     for (int n = 1; n <= core::kSlotCount; ++n) {
         core::SensorSlot& sl = s.slot[n];
@@ -373,7 +373,7 @@ void KeepInStep(core::Station& st, bool on) {
     }
 }
 
-void DiscardBacklogAtNextRead(core::Station& st) {
+void DiscardBacklogAtNextRead(station::Station& st) {
     core::SharedState& s = st.s();
     for (int n = 1; n <= core::kSlotCount; ++n) {
         if (s.slot[n].inStep && IsSerialSlot(s, n)) {

@@ -5,9 +5,9 @@
 
 #include <functional>
 
-#include "core/station.h"
 #include "recording/run_outputs.h"
 #include "sensorlink/link_check.h"
+#include "station/station.h"
 
 namespace vantorel::recording {
 
@@ -17,7 +17,7 @@ namespace vantorel::recording {
 // does not answer is dropped with the operator's consent.
 class ConnectionSetUp {
   public:
-    explicit ConnectionSetUp(core::Station& st);
+    explicit ConnectionSetUp(station::Station& st);
     ~ConnectionSetUp();
     ConnectionSetUp(const ConnectionSetUp&) = delete;
     ConnectionSetUp& operator=(const ConnectionSetUp&) = delete;
@@ -36,7 +36,7 @@ class ConnectionSetUp {
     void Judge();
     void End(int result);
 
-    core::Station& m_st;
+    station::Station& m_st;
     sensorlink::LinkCheck m_check;
     std::function<void(int)> m_done;
     int m_slot = 0;
@@ -44,25 +44,25 @@ class ConnectionSetUp {
 };
 
 // Sends the frame in szWriteBuf to every enabled slot.
-void WriteOrderToSensors(core::Station& st);
+void WriteOrderToSensors(station::Station& st);
 
 // Takes the slot's complete reply, if there is one, decodes it and hands its Reading to the run's
 // outputs (display, file, log, ...);
 // otherwise shows the no-data indicators (interval recording) and drops a TCP slot, or a serial
 // slot whose port has gone (said once on its status).
-void ReadDataFromSensor(core::Station& st, int slot, RunOutputs& outputs);
+void ReadDataFromSensor(station::Station& st, int slot, RunOutputs& outputs);
 
 // True when an enabled slot has a complete reply waiting (what triggered recording waits for).
-[[nodiscard]] bool AnyReplyWaiting(core::Station& st);
+[[nodiscard]] bool AnyReplyWaiting(station::Station& st);
 
 // Triggered recording: every enabled slot's stream kept in step with the frame structure (on), or
 // no longer (off, which also shows the final count of bytes dropped). A slot in step never
 // decodes a reply from bytes that begin inside another, and keeps the bytes of the next reply
 // instead of flushing them; the bytes it drops are counted on its status.
-void KeepInStep(core::Station& st, bool on);
+void KeepInStep(station::Station& st, bool on);
 
 // After a pause: the next read of each serial slot takes one reply and discards the whole replies
 // queued behind it.
-void DiscardBacklogAtNextRead(core::Station& st);
+void DiscardBacklogAtNextRead(station::Station& st);
 
 }  // namespace vantorel::recording

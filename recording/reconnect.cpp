@@ -17,7 +17,7 @@ constexpr uint16_t kRs232 = 0;
 constexpr uint16_t kTcp = 1;
 constexpr uint16_t kTriggeredMode = 2;
 
-void Note(core::Station& st, int slot, const std::string& text) {
+void Note(station::Station& st, int slot, const std::string& text) {
     if (st.journal) {
         st.journal->SlotEvent(st, slot, text);
     }
@@ -25,7 +25,7 @@ void Note(core::Station& st, int slot, const std::string& text) {
 
 }  // namespace
 
-Reconnector::Reconnector(core::Station& st) : m_st(st) {
+Reconnector::Reconnector(station::Station& st) : m_st(st) {
     for (int n = 1; n <= core::kSlotCount; ++n) {
         auto& timer = m_slots[n].timer;
         timer = std::make_unique<QTimer>();
@@ -135,7 +135,7 @@ void Reconnector::Attempt(int slot) {
         }
         return;
     }
-    core::Station& st = m_st;
+    station::Station& st = m_st;
     const int id = m_st.tcp.ConnectAsync(
         sl.portNumSens, sl.ipBufSens,
         [&st, slot](int h, int event, int error) {

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "core/station.h"
+#include "station/station.h"
 
 namespace vantorel::recording {
 
@@ -23,7 +23,7 @@ inline constexpr double kLongestReconnectPause = 10.0;
 class Reconnector : public QObject {
     Q_OBJECT
   public:
-    explicit Reconnector(core::Station& st);
+    explicit Reconnector(station::Station& st);
     ~Reconnector() override;
 
     // The record loop starts: with the option on, lost links are taken over from now on.
@@ -48,7 +48,7 @@ class Reconnector : public QObject {
     void Failed(int slot, const std::string& reason);
     void Connected(int slot, int handle);
 
-    core::Station& m_st;
+    station::Station& m_st;
     std::array<SlotState, core::kSlotCount + 1> m_slots;
     bool m_active = false;
 };

@@ -15,7 +15,7 @@ constexpr int kRunTimeLast = 10;
 
 }  // namespace
 
-void GetDataRecVariables(core::Station& st) {
+void GetDataRecVariables(station::Station& st) {
     core::SharedState& s = st.s();
     const config::Configuration& cfg = st.config;
     s.recordMode = cfg.record.mode;
@@ -34,7 +34,7 @@ void GetDataRecVariables(core::Station& st) {
     }
 }
 
-void InitDataRecVariables(core::Station& st) {
+void InitDataRecVariables(station::Station& st) {
     core::SharedState& s = st.s();
     for (int n = 1; n <= core::kSlotCount; ++n) {
         core::SensorSlot& sl = s.slot[n];
@@ -58,7 +58,7 @@ std::string ForbiddenSignMessage(int parameter) {
     return "Don't use the signs / \\ : . * ? \" < > | for Parameter " + std::to_string(parameter);
 }
 
-int InitProductParameters(core::Station& st) {
+int InitProductParameters(station::Station& st) {
     core::SharedState& s = st.s();
     const config::ProductParameters& pp = st.config.product;
     for (int p = kFixedFirst; p <= kFixedLast; ++p) {

@@ -7,21 +7,21 @@
 #include <string>
 #include <string_view>
 
-#include "core/station.h"
+#include "station/station.h"
 
 namespace vantorel::recording {
 
 // Record mode, interval and number of values; per slot the enable flag and the link settings.
-void GetDataRecVariables(core::Station& st);
+void GetDataRecVariables(station::Station& st);
 
 // Clears the count and histories of all eight slots (their charts show three flat traces at 0)
 // and the lost-line counts, and takes the data-saving flag and the nine column flags.
-void InitDataRecVariables(core::Station& st);
+void InitDataRecVariables(station::Station& st);
 
 // Takes the fixed product parameters 1..5 and asks for the run-time ones 6..10. Returns 1 when
 // all enabled parameters are valid; 0 after showing the message for a fixed parameter that holds
 // a forbidden sign. A run-time answer with a forbidden sign is asked for again.
-[[nodiscard]] int InitProductParameters(core::Station& st);
+[[nodiscard]] int InitProductParameters(station::Station& st);
 
 // The message for a parameter value that holds a forbidden sign.
 [[nodiscard]] std::string ForbiddenSignMessage(int parameter);

@@ -21,7 +21,7 @@ constexpr double kTriggeredWaitSeconds = 0.25;
 
 }  // namespace
 
-RunControl::RunControl(core::Station& st) : m_st(st) {}
+RunControl::RunControl(station::Station& st) : m_st(st) {}
 
 void RunControl::Publish(core::RunState state) {
     m_status.state = state;

@@ -10,11 +10,11 @@
 #include <QObject>
 
 #include "core/async_wait.h"
-#include "core/station.h"
 #include "recording/polling.h"
 #include "recording/reconnect.h"
 #include "recording/run_journal.h"
 #include "recording/run_outputs.h"
+#include "station/station.h"
 
 namespace vantorel::recording {
 
@@ -42,7 +42,7 @@ enum class RunPhase {
 class RunControl : public QObject {
     Q_OBJECT
   public:
-    explicit RunControl(core::Station& st);
+    explicit RunControl(station::Station& st);
     ~RunControl() override;
 
     // The Start item: prepares the run and returns once it is under way (or its preparation has
@@ -88,7 +88,7 @@ class RunControl : public QObject {
     // Stop or Quit: a preparation under way is given up at once; a run ends at its next step.
     void Abandon();
 
-    core::Station& m_st;
+    station::Station& m_st;
     core::RunStatus m_status;
     RunPhase m_phase = RunPhase::Idle;
     RunJournal m_journal;

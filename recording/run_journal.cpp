@@ -79,7 +79,7 @@ std::string RunJournal::LogPathFor(const std::string& base) {
     return path + "run.log";
 }
 
-bool RunJournal::Begin(core::Station& st) {
+bool RunJournal::Begin(station::Station& st) {
     core::SharedState& s = st.s();
     m_tally.fill(RunTally{});
     m_summary.clear();
@@ -119,7 +119,7 @@ bool RunJournal::Begin(core::Station& st) {
     return true;
 }
 
-void RunJournal::End(core::Station& st) {
+void RunJournal::End(station::Station& st) {
     for (int n = 1; n <= core::kSlotCount; ++n) {
         if (m_tally[n].inEpisode) {
             CloseEpisode(st, n, true);
@@ -155,11 +155,11 @@ void RunJournal::End(core::Station& st) {
     m_dirty = false;
 }
 
-std::string RunJournal::SlotPrefix(core::Station& st, int slot) const {
+std::string RunJournal::SlotPrefix(station::Station& st, int slot) const {
     return "Slot " + std::to_string(slot) + " " + st.s().slot[slot].displayName;
 }
 
-void RunJournal::Reply(core::Station& st, int slot, double value, double setValue, double lower,
+void RunJournal::Reply(station::Station& st, int slot, double value, double setValue, double lower,
                        double upper) {
     RunTally& t = m_tally[slot];
     t.replies += 1;
@@ -196,7 +196,7 @@ void RunJournal::Reply(core::Station& st, int slot, double value, double setValu
     }
 }
 
-void RunJournal::CloseEpisode(core::Station& st, int slot, bool atStop) {
+void RunJournal::CloseEpisode(station::Station& st, int slot, bool atStop) {
     RunTally& t = m_tally[slot];
     t.inEpisode = false;
     if (m_fd >= 0) {
@@ -206,7 +206,7 @@ void RunJournal::CloseEpisode(core::Station& st, int slot, bool atStop) {
     }
 }
 
-void RunJournal::WriteResult(core::Station& st, int slot, bool written) {
+void RunJournal::WriteResult(station::Station& st, int slot, bool written) {
     RunTally& t = m_tally[slot];
     if (!written) {
         if (t.failedWrites++ == 0) {
@@ -221,7 +221,7 @@ void RunJournal::WriteResult(core::Station& st, int slot, bool written) {
     }
 }
 
-void RunJournal::SlotEvent(core::Station& st, int slot, const std::string& text) {
+void RunJournal::SlotEvent(station::Station& st, int slot, const std::string& text) {
     if (m_fd >= 0 && core::IsSlot(slot)) {
         Line(SlotPrefix(st, slot) + "\t" + text);
     }

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "core/station.h"
 #include "recording/reading.h"
+#include "station/station.h"
 
 namespace vantorel::recording {
 
@@ -47,21 +47,21 @@ class RunJournal : public QObject {
     // A run has started (its output files are named): the tallies start again and, with the run
     // log on, the log is created with the run's settings. False when the log cannot be created
     // (the run goes on without it; the reason is in Problem()).
-    bool Begin(core::Station& st);
+    bool Begin(station::Station& st);
     // The run has ended: open episodes are closed, the summary goes into the log, the log is
     // synced and closed.
-    void End(core::Station& st);
+    void End(station::Station& st);
 
     // One reply of `slot`, judged against the band it met.
-    void Reply(core::Station& st, int slot, double value, double setValue, double lower, double upper);
+    void Reply(station::Station& st, int slot, double value, double setValue, double lower, double upper);
     // The run log as an output of the run: a reply's tally and tolerance episode.
-    void OnReading(core::Station& st, const Reading& r) {
+    void OnReading(station::Station& st, const Reading& r) {
         Reply(st, r.slot, r.gf, r.setValue, r.lower, r.upper);
     }
     // The result of appending a data line to the slot's output file.
-    void WriteResult(core::Station& st, int slot, bool written);
+    void WriteResult(station::Station& st, int slot, bool written);
     // Any other event of a slot ("disconnected", "reconnecting (2)", "no reply", ...).
-    void SlotEvent(core::Station& st, int slot, const std::string& text);
+    void SlotEvent(station::Station& st, int slot, const std::string& text);
     // An event of the whole run ("Pause", "Continue").
     void RunEvent(const std::string& text);
 
@@ -77,8 +77,8 @@ class RunJournal : public QObject {
   private:
     void Line(const std::string& text);
     void Sync();
-    [[nodiscard]] std::string SlotPrefix(core::Station& st, int slot) const;
-    void CloseEpisode(core::Station& st, int slot, bool atStop);
+    [[nodiscard]] std::string SlotPrefix(station::Station& st, int slot) const;
+    void CloseEpisode(station::Station& st, int slot, bool atStop);
 
     std::array<RunTally, core::kSlotCount + 1> m_tally{};
     std::array<bool, core::kSlotCount + 1> m_inRun{};

@@ -8,7 +8,7 @@
 
 namespace vantorel::recording {
 
-RunOutputs::RunOutputs(core::Station& st) : m_st(st) {}
+RunOutputs::RunOutputs(station::Station& st) : m_st(st) {}
 
 void RunOutputs::Add(ReadingOutput* output) {
     if (output != nullptr && std::find(m_added.begin(), m_added.end(), output) == m_added.end()) {

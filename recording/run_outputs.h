@@ -6,14 +6,14 @@
 
 #include <vector>
 
-#include "core/station.h"
 #include "recording/reading.h"
+#include "station/station.h"
 
 namespace vantorel::recording {
 
 class RunOutputs {
   public:
-    explicit RunOutputs(core::Station& st);
+    explicit RunOutputs(station::Station& st);
 
     // Adds an output after the ones there are; it must outlive the runs it is in, or be removed.
     void Add(ReadingOutput* output);
@@ -25,7 +25,7 @@ class RunOutputs {
     void Deliver(const Reading& reading);
 
   private:
-    core::Station& m_st;
+    station::Station& m_st;
     std::vector<ReadingOutput*> m_added;
 };
 

@@ -23,7 +23,7 @@ int FrameBytes(const core::SharedState& s) {
 
 // Writes the built frame to the current link's TCP conversation: the test link's, or a slot's if
 // that slot is still enabled. Returns false when nothing was written.
-bool WriteToCurrentTcpLink(core::Station& st, int timeoutMs) {
+bool WriteToCurrentTcpLink(LinkContext& st, int timeoutMs) {
     core::SharedState& s = st.s();
     const int n = s.aktSensor;
     if (n != core::kTestLink && !(core::IsSlot(n) && s.slot[n].enableSensor == 1)) {
@@ -38,7 +38,7 @@ bool WriteToCurrentTcpLink(core::Station& st, int timeoutMs) {
 // Bytes the current link's conversation holds from before the identification request: data frames
 // of a sensor that was sending on its own until the stop command. Left there, the first 36 of them
 // would be taken as the identification; they go, as a serial port's input queue is flushed.
-void DiscardWaitingTcpBytes(core::Station& st) {
+void DiscardWaitingTcpBytes(LinkContext& st) {
     const core::SharedState& s = st.s();
     if (s.aktSensor < core::kTestLink || s.aktSensor > core::kSlotCount || s.link[s.aktSensor].tcpcon != 1) {
         return;
@@ -52,7 +52,7 @@ void DiscardWaitingTcpBytes(core::Station& st) {
 
 }  // namespace
 
-std::string LinkFailureReason(const core::Station& st, int slot) {
+std::string LinkFailureReason(const LinkContext& st, int slot) {
     const core::SharedState& s = *st.state;
     const core::SensorSlot& sl = s.slot[slot];
     std::string where;
@@ -89,7 +89,7 @@ std::string IdentificationText(const std::array<uint8_t, core::kFrameBytes>& ver
     return std::string(begin, length);
 }
 
-void StopAutoSend(core::Station& st) {
+void StopAutoSend(LinkContext& st) {
     core::SharedState& s = st.s();
     s.order = kCmdAutoSend;
     FillTxBuf(s, kCmdAutoSend, 0);
@@ -102,7 +102,7 @@ void StopAutoSend(core::Station& st) {
     }
 }
 
-LinkCheck::LinkCheck(core::Station& st) : m_st(st) {}
+LinkCheck::LinkCheck(LinkContext& st) : m_st(st) {}
 
 void LinkCheck::Start(std::function<void(int missing)> done) {
     core::SharedState& s = m_st.s();
@@ -201,7 +201,7 @@ void LinkCheck::Finish() {
     }
 }
 
-int CheckConfComLine(core::Station& st) {
+int CheckConfComLine(LinkContext& st) {
     LinkCheck check(st);
     std::optional<int> missing;
     check.Start([&missing](int m) { missing = m; });

@@ -6,7 +6,7 @@
 
 #include "core/async_wait.h"
 
-#include "core/station.h"
+#include "sensorlink/link_context.h"
 
 namespace vantorel::sensorlink {
 
@@ -14,7 +14,7 @@ inline constexpr double kStopPauseSeconds = 0.1;
 inline constexpr double kReplyTimeoutSeconds = 3.0;
 
 // Sends command 50 with parameter 0 to the current link; waits for nothing.
-void StopAutoSend(core::Station& st);
+void StopAutoSend(LinkContext& st);
 
 // The connection check of the link that aktSensor names, without waiting in the event loop: the
 // stop command, a pause of 0.1 s, the identification request and up to 3.0 s for its reply, each
@@ -23,7 +23,7 @@ void StopAutoSend(core::Station& st);
 // 36 bytes came back), also left in bytesToRead and the slot's count.
 class LinkCheck {
   public:
-    explicit LinkCheck(core::Station& st);
+    explicit LinkCheck(LinkContext& st);
     void Start(std::function<void(int missing)> done);
     // Gives the check up where it is; `done` is not called.
     void Cancel();
@@ -34,20 +34,20 @@ class LinkCheck {
     void TakeSerialReply();
     void Finish();
 
-    core::Station& m_st;
+    LinkContext& m_st;
     core::Wait m_wait;
     std::function<void(int)> m_done;
 };
 
 // The same check, waiting for its end in a local event loop: for the connection test panel, the
 // tools and the tests, never inside a run. Returns the missing-byte count.
-int CheckConfComLine(core::Station& st);
+int CheckConfComLine(LinkContext& st);
 
 // Why the connection check of `slot`, just made, failed, to follow "CONNECTION FAILURE": the
 // serial or TCP error text and the system's reason when the port could not be opened or the
 // server not reached ("Cannot open port (/dev/ttyS9: No such file or directory)"), otherwise how
 // much of the reply came and from where. Read it before the link is used again.
-[[nodiscard]] std::string LinkFailureReason(const core::Station& st, int slot);
+[[nodiscard]] std::string LinkFailureReason(const LinkContext& st, int slot);
 
 // The 36 bytes of an identification as display text: at most 36 characters, up to the first NUL.
 [[nodiscard]] std::string IdentificationText(const std::array<uint8_t, core::kFrameBytes>& version);

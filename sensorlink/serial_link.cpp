@@ -19,7 +19,7 @@ long BaudRateForIndex(int index) {
     }
 }
 
-int OpenSensorPort(core::Station& st, int port, int baudIndex) {
+int OpenSensorPort(LinkContext& st, int port, int baudIndex) {
     // A port opened earlier, by any link, is closed before it is opened again.
     st.serial.CloseCom(port);
     const long baud = BaudRateForIndex(baudIndex);
@@ -33,7 +33,7 @@ int OpenSensorPort(core::Station& st, int port, int baudIndex) {
     return result;
 }
 
-void InitRS232(core::Station& st) {
+void InitRS232(LinkContext& st) {
     core::SharedState& s = st.s();
     s.ret = static_cast<int16_t>(OpenSensorPort(st, s.comport, s.baudrate));
     if (s.ret < 0) {
@@ -41,12 +41,12 @@ void InitRS232(core::Station& st) {
     }
 }
 
-std::string GonePortText(core::Station& st, int port) {
+std::string GonePortText(LinkContext& st, int port) {
     return "COM" + std::to_string(port) + " (" + st.serial.DeviceName(port) +
            ") gone: " + st.serial.GoneReason(port);
 }
 
-int SendFrameSerial(core::Station& st, int port) {
+int SendFrameSerial(LinkContext& st, int port) {
     core::SharedState& s = st.s();
     st.serial.FlushInQ(port);
     st.serial.FlushOutQ(port);

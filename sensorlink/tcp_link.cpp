@@ -10,7 +10,7 @@ namespace vantorel::sensorlink {
 
 namespace {
 
-void CloseLink(core::Station& st, int linkIndex) {
+void CloseLink(LinkContext& st, int linkIndex) {
     core::LinkState& link = st.s().link[linkIndex];
     if (link.tcpcon != 0) {
         st.tcp.DisconnectFromTCPServer(link.tcp_hconversation);
@@ -35,7 +35,7 @@ int32_t PortNumberFromText(std::string_view text) {
 namespace {
 
 // Leaves a finished connect's outcome where the callers of InitTCP_IP look for it.
-void TakeConnectResult(core::Station& st, int n, int result, int handle) {
+void TakeConnectResult(LinkContext& st, int n, int result, int handle) {
     core::SharedState& s = st.s();
     core::LinkState& link = s.link[n];
     if (result == 0) {
@@ -57,7 +57,7 @@ void TakeConnectResult(core::Station& st, int n, int result, int handle) {
 
 }  // namespace
 
-int BeginTcpConnect(core::Station& st, std::function<void()> done) {
+int BeginTcpConnect(LinkContext& st, std::function<void()> done) {
     core::SharedState& s = st.s();
     const int n = s.aktSensor;
     if (n == core::kTestLink) {
@@ -88,21 +88,21 @@ int BeginTcpConnect(core::Station& st, std::function<void()> done) {
     return id;
 }
 
-void CancelTcpConnect(core::Station& st, int id) {
+void CancelTcpConnect(LinkContext& st, int id) {
     if (id >= 0) {
         st.tcp.CancelConnect(id);
         st.ui().SetWaitCursor(false);
     }
 }
 
-void InitTCP_IP(core::Station& st) {
+void InitTCP_IP(LinkContext& st) {
     bool finished = false;
     if (BeginTcpConnect(st, [&finished] { finished = true; }) >= 0) {
         core::WaitUntil(std::numeric_limits<double>::infinity(), [&finished] { return finished; });
     }
 }
 
-void ReadPendingReply(core::Station& st, int linkIndex) {
+void ReadPendingReply(LinkContext& st, int linkIndex) {
     core::SharedState& s = st.s();
     core::LinkState& link = s.link[linkIndex];
     if (link.tcpcon != 1) {
@@ -135,7 +135,7 @@ void ReadPendingReply(core::Station& st, int linkIndex) {
     }
 }
 
-int ClientTCPCB(core::Station& st, int linkIndex, int handle, int event, int /*error*/) {
+int ClientTCPCB(LinkContext& st, int linkIndex, int handle, int event, int /*error*/) {
     core::SharedState& s = st.s();
     core::LinkState& link = s.link[linkIndex];
     if (event == kTcpEventDataReady) {
@@ -160,7 +160,7 @@ int ClientTCPCB(core::Station& st, int linkIndex, int handle, int event, int /*e
     return 0;
 }
 
-void DisconnectTcpIp(core::Station& st) {
+void DisconnectTcpIp(LinkContext& st) {
     for (int n = core::kTestLink; n <= core::kSlotCount; ++n) {
         CloseLink(st, n);
     }

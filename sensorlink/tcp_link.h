@@ -5,7 +5,7 @@
 #include <functional>
 #include <string_view>
 
-#include "core/station.h"
+#include "sensorlink/link_context.h"
 
 namespace vantorel::sensorlink {
 
@@ -24,22 +24,22 @@ inline constexpr int kStopWriteTimeoutMs = 2000;
 // slot, its enable flag. Returns the connect's id for CancelTcpConnect, or -1 when the outcome is
 // known at once (an address or port the library refuses, a link index outside 0..8): `done` is
 // then not called.
-int BeginTcpConnect(core::Station& st, std::function<void()> done);
+int BeginTcpConnect(LinkContext& st, std::function<void()> done);
 // Gives up a connect under way; its `done` is not called.
-void CancelTcpConnect(core::Station& st, int id);
+void CancelTcpConnect(LinkContext& st, int id);
 
 // The same, waiting for the outcome in a local event loop: for the connection test panel, the
 // tools and the tests, never inside a run.
-void InitTCP_IP(core::Station& st);
+void InitTCP_IP(LinkContext& st);
 
 // The event handler of link `linkIndex` (0 test link, 1..8 slots): data ready and disconnect.
-int ClientTCPCB(core::Station& st, int linkIndex, int handle, int event, int error);
+int ClientTCPCB(LinkContext& st, int linkIndex, int handle, int event, int error);
 
 // Reads whatever part of the link's current reply is waiting, if a reply is expected. Used by the
 // data-ready handler and after re-arming a link, so bytes already received are not left unread.
-void ReadPendingReply(core::Station& st, int linkIndex);
+void ReadPendingReply(LinkContext& st, int linkIndex);
 
 // Closes every open conversation: the test link, then slots 1..8.
-void DisconnectTcpIp(core::Station& st);
+void DisconnectTcpIp(LinkContext& st);
 
 }  // namespace vantorel::sensorlink

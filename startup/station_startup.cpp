@@ -15,7 +15,7 @@ std::string StationFile(const QString& stationDir, const char* name) {
     return QDir::toNativeSeparators(QDir(stationDir).filePath(QString::fromLatin1(name))).toStdString();
 }
 
-StartupReport StartStation(core::Station& st, const StartupRequest& request) {
+StartupReport StartStation(station::Station& st, const StartupRequest& request) {
     StartupReport report;
     if (request.prepareStationDir) {
         report.stationDirProblem = core::PrepareStationDir(request.stationDir);

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "config/station_options.h"
-#include "core/station.h"
 #include "publish/publish_settings.h"
 #include "publish/publishing_setup.h"
+#include "station/station.h"
 
 namespace vantorel::startup {
 
@@ -40,6 +40,6 @@ struct StartupReport {
 [[nodiscard]] std::string StationFile(const QString& stationDir, const char* name);
 
 // Starts `st` from the station directory as the request says.
-[[nodiscard]] StartupReport StartStation(core::Station& st, const StartupRequest& request);
+[[nodiscard]] StartupReport StartStation(station::Station& st, const StartupRequest& request);
 
 }  // namespace vantorel::startup

@@ -28,7 +28,7 @@ QString SlotText(int slot) {
 
 }  // namespace
 
-ConnectionTestPanel::ConnectionTestPanel(core::Station& st, QWidget* panel, SensorConfigPanel& sensors)
+ConnectionTestPanel::ConnectionTestPanel(station::Station& st, QWidget* panel, SensorConfigPanel& sensors)
     : m_st(st), m_panel(panel), m_sensors(sensors) {
     Controls c(panel);
     m_c.target = c.Get<QLineEdit>("comTarget");

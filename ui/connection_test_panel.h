@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/station.h"
+#include "station/station.h"
 
 class QComboBox;
 class QLineEdit;
@@ -33,7 +33,7 @@ struct ConnectionTestControls {
 class ConnectionTestPanel : public QObject {
     Q_OBJECT
   public:
-    ConnectionTestPanel(core::Station& st, QWidget* panel, SensorConfigPanel& sensors);
+    ConnectionTestPanel(station::Station& st, QWidget* panel, SensorConfigPanel& sensors);
 
     [[nodiscard]] bool Ok() const { return m_ok; }
     [[nodiscard]] QWidget* Panel() const { return m_panel; }
@@ -59,7 +59,7 @@ class ConnectionTestPanel : public QObject {
     void AddHelp(QWidget* control, const char* text);
     void ShowHistory();
 
-    core::Station& m_st;
+    station::Station& m_st;
     QWidget* m_panel;
     SensorConfigPanel& m_sensors;
     ConnectionTestControls m_c;

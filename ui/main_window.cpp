@@ -20,7 +20,7 @@
 
 namespace vantorel::ui {
 
-StationWindow::StationWindow(core::Station& st, recording::RunControl& run, const Panels& panels)
+StationWindow::StationWindow(station::Station& st, recording::RunControl& run, const Panels& panels)
     : m_st(st), m_run(run), m_panels(panels) {
     setObjectName(QStringLiteral("stationWindow"));
     setWindowTitle(QStringLiteral("Vantorel Station"));

@@ -9,7 +9,7 @@
 #include <array>
 #include <memory>
 
-#include "core/station.h"
+#include "station/station.h"
 #include "recording/run_control.h"
 #include "ui/connection_test_panel.h"
 #include "ui/menu_bar.h"
@@ -43,7 +43,7 @@ struct Panels {
 class StationWindow : public QMainWindow, public core::StationView {
     Q_OBJECT
   public:
-    StationWindow(core::Station& st, recording::RunControl& run, const Panels& panels);
+    StationWindow(station::Station& st, recording::RunControl& run, const Panels& panels);
     ~StationWindow() override;
 
     // False when a panel resource lacks a control the windows need.
@@ -111,7 +111,7 @@ class StationWindow : public QMainWindow, public core::StationView {
     void PaintSlots();
     void PaintStatus();
 
-    core::Station& m_st;
+    station::Station& m_st;
     recording::RunControl& m_run;
     Panels m_panels;
     std::array<std::unique_ptr<SlotDisplay>, core::kSlotCount + 1> m_slots;

@@ -66,7 +66,7 @@ class Section {
 
 }  // namespace
 
-OptionsPanel::OptionsPanel(core::Station& st, QWidget* panel, std::string path, QWidget* owner)
+OptionsPanel::OptionsPanel(station::Station& st, QWidget* panel, std::string path, QWidget* owner)
     : m_st(st), m_path(std::move(path)), m_panel(panel) {
     if (!m_panel) {
         m_lacking << QStringLiteral(

@@ -13,7 +13,7 @@
 #include <QStringList>
 #include <string>
 
-#include "core/station.h"
+#include "station/station.h"
 
 class QCheckBox;
 class QComboBox;
@@ -29,7 +29,7 @@ class OptionsPanel : public QObject {
   public:
     // `panel` is the loaded Options panel or nullptr when the file holds none; `path` is the
     // options file. The panel becomes a pop-up of `owner`.
-    OptionsPanel(core::Station& st, QWidget* panel, std::string path, QWidget* owner);
+    OptionsPanel(station::Station& st, QWidget* panel, std::string path, QWidget* owner);
 
     [[nodiscard]] QWidget* Panel() const { return m_panel; }
     // The panel can be opened: it exists, with its Save button and at least one section.
@@ -63,7 +63,7 @@ class OptionsPanel : public QObject {
   private:
     void FindSections();
 
-    core::Station& m_st;
+    station::Station& m_st;
     std::string m_path;
     QWidget* m_panel;
     bool m_available = false;

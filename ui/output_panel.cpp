@@ -10,7 +10,7 @@
 
 namespace vantorel::ui {
 
-OutputPanel::OutputPanel(core::Station& st, QWidget* panel) : m_st(st), m_panel(panel) {
+OutputPanel::OutputPanel(station::Station& st, QWidget* panel) : m_st(st), m_panel(panel) {
     Controls c(panel);
     m_c.saveData = c.Get<QCheckBox>("outSaveData");
     m_c.dirButton = c.Get<QPushButton>("outDirButton");

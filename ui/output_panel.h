@@ -6,7 +6,7 @@
 #include <QObject>
 #include <array>
 
-#include "core/station.h"
+#include "station/station.h"
 
 class QCheckBox;
 class QLabel;
@@ -30,7 +30,7 @@ struct OutputControls {
 class OutputPanel : public QObject {
     Q_OBJECT
   public:
-    OutputPanel(core::Station& st, QWidget* panel);
+    OutputPanel(station::Station& st, QWidget* panel);
 
     [[nodiscard]] bool Ok() const { return m_ok; }
     [[nodiscard]] QWidget* Panel() const { return m_panel; }
@@ -45,7 +45,7 @@ class OutputPanel : public QObject {
     void SelectDirectory();
     void ShowParamInName(bool visible);
 
-    core::Station& m_st;
+    station::Station& m_st;
     QWidget* m_panel;
     OutputControls m_c;
     bool m_ok = false;

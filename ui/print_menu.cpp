@@ -11,7 +11,7 @@ namespace vantorel::ui {
 
 namespace {
 
-void Print(core::Station& st, StationWindow& window, int item, const print::PrinterChoice* printer) {
+void Print(station::Station& st, StationWindow& window, int item, const print::PrinterChoice* printer) {
     if (item == kItemPrintConfiguration) {
         print::PrintConfFile(st, printer);
     } else if (item == kItemPrintData) {
@@ -31,11 +31,11 @@ void Print(core::Station& st, StationWindow& window, int item, const print::Prin
 
 }  // namespace
 
-void PrintMenu(core::Station& st, StationWindow& window, int item) {
+void PrintMenu(station::Station& st, StationWindow& window, int item) {
     Print(st, window, item, nullptr);
 }
 
-void PrintMenuToPdf(core::Station& st, StationWindow& window, int item, const std::string& pdfPath) {
+void PrintMenuToPdf(station::Station& st, StationWindow& window, int item, const std::string& pdfPath) {
     print::PrinterChoice printer;
     printer.outputFile = pdfPath;
     Print(st, window, item, &printer);

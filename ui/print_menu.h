@@ -5,15 +5,15 @@
 
 #include <string>
 
-#include "core/station.h"
+#include "station/station.h"
 
 namespace vantorel::ui {
 
 class StationWindow;
 
 // Dispatches a Print menu item by its number; other numbers are ignored.
-void PrintMenu(core::Station& st, StationWindow& window, int item);
+void PrintMenu(station::Station& st, StationWindow& window, int item);
 // The item's printout into a PDF file instead of on the printer chosen in the print dialog.
-void PrintMenuToPdf(core::Station& st, StationWindow& window, int item, const std::string& pdfPath);
+void PrintMenuToPdf(station::Station& st, StationWindow& window, int item, const std::string& pdfPath);
 
 }  // namespace vantorel::ui

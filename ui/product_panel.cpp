@@ -11,7 +11,7 @@
 
 namespace vantorel::ui {
 
-ProductPanel::ProductPanel(core::Station& st, QWidget* panel, OutputPanel& output)
+ProductPanel::ProductPanel(station::Station& st, QWidget* panel, OutputPanel& output)
     : m_st(st), m_panel(panel), m_output(output) {
     Controls c(panel);
     for (int n = 1; n <= 10; ++n) {

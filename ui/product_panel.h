@@ -6,7 +6,7 @@
 #include <QObject>
 #include <array>
 
-#include "core/station.h"
+#include "station/station.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -23,7 +23,7 @@ struct ProductControls {
 class ProductPanel : public QObject {
     Q_OBJECT
   public:
-    ProductPanel(core::Station& st, QWidget* panel, OutputPanel& output);
+    ProductPanel(station::Station& st, QWidget* panel, OutputPanel& output);
 
     [[nodiscard]] bool Ok() const { return m_ok; }
     [[nodiscard]] QWidget* Panel() const { return m_panel; }
@@ -35,7 +35,7 @@ class ProductPanel : public QObject {
   private:
     void TextCommitted(int n);
 
-    core::Station& m_st;
+    station::Station& m_st;
     QWidget* m_panel;
     OutputPanel& m_output;
     ProductControls m_c;

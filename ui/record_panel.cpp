@@ -7,7 +7,7 @@
 
 namespace vantorel::ui {
 
-RecordPanel::RecordPanel(core::Station& st, QWidget* panel) : m_st(st), m_panel(panel) {
+RecordPanel::RecordPanel(station::Station& st, QWidget* panel) : m_st(st), m_panel(panel) {
     Controls c(panel);
     m_c.mode = c.Get<QComboBox>("recMode");
     m_c.interval = c.Get<QSpinBox>("recInterval");

@@ -4,7 +4,7 @@
 
 #include <QObject>
 
-#include "core/station.h"
+#include "station/station.h"
 
 class QComboBox;
 class QSpinBox;
@@ -20,7 +20,7 @@ struct RecordControls {
 class RecordPanel : public QObject {
     Q_OBJECT
   public:
-    RecordPanel(core::Station& st, QWidget* panel);
+    RecordPanel(station::Station& st, QWidget* panel);
 
     [[nodiscard]] bool Ok() const { return m_ok; }
     [[nodiscard]] QWidget* Panel() const { return m_panel; }
@@ -31,7 +31,7 @@ class RecordPanel : public QObject {
     [[nodiscard]] const RecordControls& C() const { return m_c; }
 
   private:
-    core::Station& m_st;
+    station::Station& m_st;
     QWidget* m_panel;
     RecordControls m_c;
     bool m_ok = false;

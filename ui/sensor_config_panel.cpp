@@ -14,7 +14,7 @@
 
 namespace vantorel::ui {
 
-SensorConfigPanel::SensorConfigPanel(core::Station& st, QWidget* panel, const Displays& displays)
+SensorConfigPanel::SensorConfigPanel(station::Station& st, QWidget* panel, const Displays& displays)
     : m_st(st), m_panel(panel), m_displays(displays) {
     Controls c(panel);
     for (int n = 1; n <= core::kSlotCount; ++n) {
@@ -167,7 +167,7 @@ void SensorConfigPanel::EnableSensor(int n) {
 }
 
 void SensorConfigPanel::InsNameSensors() {
-    config::InsNameSensors(m_st);
+    config::InsNameSensors(m_st.config, m_st.s());
     for (int n = 1; n <= core::kSlotCount; ++n) {
         m_displays[n]->ShowName();
     }
@@ -196,21 +196,21 @@ void SensorConfigPanel::EnaResetSensors() {
 }
 
 void SensorConfigPanel::SetvalueSensors() {
-    config::SetvalueSensors(m_st);
+    config::SetvalueSensors(m_st.config, m_st.s());
     for (int n = 1; n <= core::kSlotCount; ++n) {
         m_displays[n]->ShowSetValue();
     }
 }
 
 void SensorConfigPanel::TolSensors() {
-    config::TolSensors(m_st);
+    config::TolSensors(m_st.config, m_st.s());
     for (int n = 1; n <= core::kSlotCount; ++n) {
         m_displays[n]->ShowTolerance();
     }
 }
 
 void SensorConfigPanel::SetComProtSensors() {
-    config::SetComProtSensors(m_st);
+    config::SetComProtSensors(m_st.config, m_st.s());
     for (int n = 1; n <= core::kSlotCount; ++n) {
         const config::SensorConfig& cfg = m_st.config.sensor[n];
         m_displays[n]->ShowLink(cfg.comPort, core::Bounded(cfg.ipAddress, core::kIpAddressMax));

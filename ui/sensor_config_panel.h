@@ -7,7 +7,7 @@
 #include <QObject>
 #include <array>
 
-#include "core/station.h"
+#include "station/station.h"
 #include "ui/toolkit.h"
 
 class QCheckBox;
@@ -42,7 +42,7 @@ class SensorConfigPanel : public QObject {
   public:
     using Displays = std::array<SlotDisplay*, core::kSlotCount + 1>;  // [1..8]
 
-    SensorConfigPanel(core::Station& st, QWidget* panel, const Displays& displays);
+    SensorConfigPanel(station::Station& st, QWidget* panel, const Displays& displays);
 
     [[nodiscard]] bool Ok() const { return m_ok; }
     [[nodiscard]] QWidget* Panel() const { return m_panel; }
@@ -71,7 +71,7 @@ class SensorConfigPanel : public QObject {
     void Bind(int slot, Controls& c);
     void NameCommitted(int slot);
 
-    core::Station& m_st;
+    station::Station& m_st;
     QWidget* m_panel;
     Displays m_displays;
     std::array<SensorConfigRow, core::kSlotCount + 1> m_rows{};

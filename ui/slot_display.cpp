@@ -15,7 +15,7 @@ QString DisplayNumber(double value) {
     return QString::number(value, 'f', 2);
 }
 
-SlotDisplay::SlotDisplay(core::Station& st, int slot, Controls& panel, Controls& main)
+SlotDisplay::SlotDisplay(station::Station& st, int slot, Controls& panel, Controls& main)
     : m_st(st), m_slot(slot) {
     const QString p = QStringLiteral("slot%1").arg(slot);
     m_w.name = panel.Get<QLineEdit>(p + "Name");

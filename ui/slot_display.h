@@ -6,7 +6,7 @@
 #include <QObject>
 #include <string>
 
-#include "core/station.h"
+#include "station/station.h"
 #include "ui/toolkit.h"
 
 class QDoubleSpinBox;
@@ -50,7 +50,7 @@ class SlotDisplay : public QObject {
   public:
     // Binds the controls of slot `slot` on its display panel and on the main panel; missing
     // controls are noted in the two Controls. The capability fields may be missing.
-    SlotDisplay(core::Station& st, int slot, Controls& displayPanel, Controls& mainPanel);
+    SlotDisplay(station::Station& st, int slot, Controls& displayPanel, Controls& mainPanel);
 
     [[nodiscard]] const SlotWidgets& W() const { return m_w; }
     // The display panel holds the slot's Cp and Cpk fields.
@@ -81,7 +81,7 @@ class SlotDisplay : public QObject {
     void FindCapabilityFields(const Controls& panel);
     void ShowCapability(const core::LiveDisplay& live);
 
-    core::Station& m_st;
+    station::Station& m_st;
     int m_slot;
     SlotWidgets m_w;
     core::LiveDisplay m_model;

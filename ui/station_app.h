@@ -6,7 +6,7 @@
 #include <QString>
 #include <memory>
 
-#include "core/station.h"
+#include "station/station.h"
 #include "core/station_dir.h"
 #include "publish/publishing_view.h"
 #include "recording/run_control.h"
@@ -39,7 +39,7 @@ class StationApp {
     int Run();
 
     [[nodiscard]] StationWindow& Window() { return *m_window; }
-    [[nodiscard]] core::Station& Station() { return m_station; }
+    [[nodiscard]] station::Station& Station() { return m_station; }
     [[nodiscard]] recording::RunControl& Runs() { return *m_run; }
 
     // What the start found: the station directory, the options, the publishing settings.
@@ -56,7 +56,7 @@ class StationApp {
     // Wraps the window's view in a publishing view when the publishing settings turn it on.
     void StartPublishing();
 
-    core::Station m_station;
+    station::Station m_station;
     bool m_prepareStationDir = false;
     startup::StartupReport m_startup;
     std::unique_ptr<recording::RunControl> m_run;

@@ -17,8 +17,8 @@
 #include "config/config_file.h"
 #include "core/event_wait.h"
 #include "core/shared_state.h"
-#include "core/station.h"
 #include "sensorlink/tcp_link.h"
+#include "station/station.h"
 #include "tests/support/hostile_sensor.h"
 #include "tests/support/scripted_view.h"
 #include "tests/support/sim_process.h"
@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Matrix, SensorFaultsTest, ::testing::ValuesIn(SensorFau
 // and nothing is left behind (file descriptors, sockets).
 TEST(SensorFaults, ThousandConnectsToASensorThatClosesLeaveNothingBehind) {
     HostileSensor closing(Hostile::CloseAtOnce);
-    core::Station st;
+    station::Station st;
     core::InitSharedState(st.s());
     vantorel::testing::ScriptedView view;
     st.view = &view;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/event_wait.h"
-#include "core/station.h"
 #include "recording/polling.h"
+#include "station/station.h"
 #include "tests/support/scripted_view.h"
 #include "tests/support/sim_process.h"
 
@@ -17,7 +17,7 @@ TEST(NoLink, AProtocolThatSelectsNoLinkFailsItsCheck) {
     ASSERT_TRUE(sim.ok());
     for (const uint16_t protocol : {2, 7, 65535}) {
         SCOPED_TRACE(protocol);
-        core::Station st;
+        station::Station st;
         vantorel::testing::ScriptedView view;
         st.view = &view;
         core::InitSharedState(st.s());

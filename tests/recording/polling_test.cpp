@@ -6,9 +6,9 @@
 #include <QTcpSocket>
 
 #include "core/event_wait.h"
-#include "core/station.h"
 #include "recording/polling.h"
 #include "sensorlink/tcp_link.h"
+#include "station/station.h"
 #include "tests/support/scripted_view.h"
 
 using namespace vantorel;
@@ -29,7 +29,7 @@ QByteArray DataFrame(uint16_t gfTenths) {
 TEST(TriggeredTcpRead, FrameWaitingWhenArmedAgainIsTakenAtOnce) {
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    core::Station st;
+    station::Station st;
     vantorel::testing::ScriptedView view;
     st.view = &view;
     core::InitSharedState(st.s());

@@ -10,7 +10,7 @@
 
 #include "config/display_copy.h"
 #include "core/event_wait.h"
-#include "core/station.h"
+#include "station/station.h"
 #include "recording/run_control.h"
 #include "tests/support/scripted_view.h"
 #include "tests/support/sim_process.h"
@@ -57,7 +57,7 @@ TEST_P(EngineCommands, ActsInThatState) {
                           : QStringList{"--quiet", "--rate", "20", "--tcp", "0"});
     ASSERT_TRUE(sim.ok()) << sim.errors().toStdString();
     QTemporaryDir dir;
-    core::Station st;
+    station::Station st;
     ReplyCounter view;
     st.view = &view;
     core::InitSharedState(st.s());
@@ -65,7 +65,7 @@ TEST_P(EngineCommands, ActsInThatState) {
     st.config.record.mode = row.mode;
     st.config.record.interval = 2;  // long enough that a Stop inside it is told from its end
     st.config.sensor[1] = vantorel::testing::SimTcpSensor(sim.tcpPort(0), "Tank", 5.0, 1.0);
-    config::ApplyToDisplays(st);
+    config::ApplyToDisplays(st.config, st.s());
 
     recording::RunControl run(st);
     std::optional<StartOutcome> outcome;

@@ -22,8 +22,8 @@
 
 #include "config/display_copy.h"
 #include "core/event_wait.h"
-#include "core/station.h"
 #include "recording/run_control.h"
+#include "station/station.h"
 #include "tests/support/run_to_end.h"
 #include "tests/support/scripted_view.h"
 #include "tests/support/sim_process.h"
@@ -37,7 +37,7 @@ using vantorel::testing::SimProcess;
 // and lets a test act on what the run reports, at the moment it reports it.
 class SequenceView : public ScriptedView {
   public:
-    explicit SequenceView(core::Station& st) : m_st(st) {}
+    explicit SequenceView(station::Station& st) : m_st(st) {}
     void ShowLive(int slot, const core::LiveDisplay& display) override {
         ScriptedView::ShowLive(slot, display);
         if (!recordReplies) {
@@ -85,7 +85,7 @@ class SequenceView : public ScriptedView {
     std::function<void(int slot, const std::string&)> onSlotStatus;
 
   private:
-    core::Station& m_st;
+    station::Station& m_st;
 };
 
 // The simulator's log (its stderr), gathered as it comes.
@@ -112,7 +112,7 @@ class SimLog {
 // with a message a little later.
 class RunWatchdog {
   public:
-    RunWatchdog(core::Station& st, int ms) {
+    RunWatchdog(station::Station& st, int ms) {
         m_timer.setSingleShot(true);
         QObject::connect(&m_timer, &QTimer::timeout, [this, &st] {
             fired = true;
@@ -178,7 +178,7 @@ class RunTest : public ::testing::Test {
     }
 
     recording::StartOutcome Run() {
-        config::ApplyToDisplays(st);
+        config::ApplyToDisplays(st.config, st.s());
         return vantorel::testing::RunToEnd(run);
     }
 
@@ -197,7 +197,7 @@ class RunTest : public ::testing::Test {
     void Post(const std::function<void()>& action) { QTimer::singleShot(0, &run, action); }
 
     QTemporaryDir dir;
-    core::Station st;
+    station::Station st;
     SequenceView view{st};
     recording::RunControl run{st};
 

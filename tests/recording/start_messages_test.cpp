@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 
 #include "config/display_copy.h"
-#include "core/station.h"
+#include "station/station.h"
 #include "recording/run_control.h"
 #include "tests/support/run_to_end.h"
 #include "tests/support/scripted_view.h"
@@ -30,7 +30,7 @@ TEST(StartMessages, ARefusedOutputNameShowsOnlyItsOwnMessage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        core::Station st;
+        station::Station st;
         vantorel::testing::ScriptedView view;
         st.view = &view;
         core::InitSharedState(st.s());
@@ -40,7 +40,7 @@ TEST(StartMessages, ARefusedOutputNameShowsOnlyItsOwnMessage) {
         st.config.output.manualName = 1;
         st.config.record.values = 1;
         view.fileChoices = {c.choice};
-        config::ApplyToDisplays(st);
+        config::ApplyToDisplays(st.config, st.s());
         recording::RunControl run(st);
 
         EXPECT_EQ(vantorel::testing::RunToEnd(run), recording::StartOutcome::Failed);

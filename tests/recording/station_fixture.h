@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/station.h"
+#include "station/station.h"
 #include "tests/support/scripted_view.h"
 
 namespace vantorel::recording_test {
@@ -19,7 +19,7 @@ class StationTest : public ::testing::Test {
     core::SharedState& s() { return st.s(); }
 
     vantorel::testing::ScriptedView view;
-    core::Station st;
+    station::Station st;
 };
 
 }  // namespace vantorel::recording_test

@@ -10,8 +10,8 @@
 
 #include "config/display_copy.h"
 #include "core/event_wait.h"
-#include "core/station.h"
 #include "recording/run_control.h"
+#include "station/station.h"
 #include "tests/support/run_to_end.h"
 #include "tests/support/scripted_view.h"
 #include "tests/support/sim_process.h"
@@ -25,7 +25,7 @@ namespace {
 // Checks every reply as it is shown and stops the run once `wanted` replies were shown.
 class OracleView : public ScriptedView {
   public:
-    OracleView(core::Station& st, recording::RunControl& run, int wanted)
+    OracleView(station::Station& st, recording::RunControl& run, int wanted)
         : m_st(st), m_run(run), m_wanted(wanted) {}
 
     void ShowLive(int slot, const core::LiveDisplay& display) override {
@@ -60,7 +60,7 @@ class OracleView : public ScriptedView {
     int gaps[9] = {};
 
   private:
-    core::Station& m_st;
+    station::Station& m_st;
     recording::RunControl& m_run;
     int m_wanted;
 };
@@ -71,7 +71,7 @@ std::string DroppedText(uint64_t n) {
 
 struct Recording {
     QTemporaryDir dir;
-    core::Station st;
+    station::Station st;
     recording::RunControl run{st};
     OracleView view;
     sensorlink::ComPortMap ports;
@@ -101,7 +101,7 @@ struct Recording {
     }
 
     recording::StartOutcome Run() {
-        config::ApplyToDisplays(st);
+        config::ApplyToDisplays(st.config, st.s());
         QTimer::singleShot(30000, &run, [this] { run.Stop(); });  // a safety net only
         return vantorel::testing::RunToEnd(run);
     }

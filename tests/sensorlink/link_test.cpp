@@ -10,7 +10,7 @@
 #include <QTcpSocket>
 
 #include "core/event_wait.h"
-#include "core/station.h"
+#include "station/station.h"
 #include "sensorlink/frame.h"
 #include "sensorlink/link_check.h"
 #include "sensorlink/serial_link.h"
@@ -63,7 +63,7 @@ class LinkTest : public ::testing::Test {
         }
     }
 
-    core::Station st;
+    station::Station st;
     ScriptedView view;
 };
 

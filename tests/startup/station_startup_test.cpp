@@ -31,7 +31,7 @@ TEST(StationStartup, ReadsEveryFileOfTheStationDirectory) {
                "[Sensor 2]\r\nSensorname = \"Kiln\"\r\nSensor Enable = 2\r\n"
                "[Record Mode Configuration]\r\nSelect data recording mode = 3\r\n");
 
-    core::Station st;
+    station::Station st;
     st.s().anzframe = 0;  // the shared state starts afresh
     startup::StartupRequest request;
     request.stationDir = dir.path();
@@ -70,7 +70,7 @@ TEST(StationStartup, ProblemsAreHandedBackAndTheStartGoesOn) {
     WriteBytes(top.filePath("blocker").toStdString(), "");
     const QString stationDir = top.filePath("blocker/station");
 
-    core::Station st;
+    station::Station st;
     startup::StartupRequest request;
     request.stationDir = stationDir;
     request.configFile = config;
@@ -91,7 +91,7 @@ TEST(StationStartup, ProblemsAreHandedBackAndTheStartGoesOn) {
     // without a start-up file keeps the default configuration.
     QTemporaryDir dir;
     WriteBytes(In(dir, "Station.cfg"), "[Reconnect]\r\nEnabled = 1\r\n[Run Log]\r\nEnabled = 7\r\n");
-    core::Station other;
+    station::Station other;
     startup::StartupRequest plain;
     plain.stationDir = dir.path();
     plain.forced.capability = true;

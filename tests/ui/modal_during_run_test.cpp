@@ -14,7 +14,7 @@
 
 #include "config/display_copy.h"
 #include "core/event_wait.h"
-#include "core/station.h"
+#include "station/station.h"
 #include "recording/run_control.h"
 #include "sensorlink/com_port_map.h"
 #include "tests/support/scripted_view.h"
@@ -28,7 +28,7 @@ namespace {
 // Keeps when each reply was shown (monotonic and wall clock) and its sequence number.
 class TimedView : public vantorel::testing::ScriptedView {
   public:
-    explicit TimedView(core::Station& st) : m_st(st) {}
+    explicit TimedView(station::Station& st) : m_st(st) {}
     void ShowLive(int slot, const core::LiveDisplay& display) override {
         ScriptedView::ShowLive(slot, display);
         shown[slot].push_back({core::Timer(), QDateTime::currentDateTime(), m_st.s().databuf[13]});
@@ -41,7 +41,7 @@ class TimedView : public vantorel::testing::ScriptedView {
     std::vector<Shown> shown[9];
 
   private:
-    core::Station& m_st;
+    station::Station& m_st;
 };
 
 // Opens the window from a timer, as the operator would in the middle of a run, and closes it
@@ -102,7 +102,7 @@ TEST_P(ModalDuringRun, EveryReplyIsRecordedWhileTheWindowIsOpenAtTheTimeItWasRea
     ASSERT_TRUE(sim.ok()) << sim.errors().toStdString();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    core::Station st;
+    station::Station st;
     TimedView view(st);
     st.view = &view;
     core::InitSharedState(st.s());
@@ -118,7 +118,7 @@ TEST_P(ModalDuringRun, EveryReplyIsRecordedWhileTheWindowIsOpenAtTheTimeItWasRea
     ports.Set(12, sim.device(1));
     st.serial.SetPortMap(ports);
     st.config.sensor[2] = vantorel::testing::SimSerialSensor(12, "Serial", 5.0, 1.0);
-    config::ApplyToDisplays(st);
+    config::ApplyToDisplays(st.config, st.s());
 
     recording::RunControl run(st);
     bool ended = false;

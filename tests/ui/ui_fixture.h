@@ -151,7 +151,7 @@ class StationFixture : public ::testing::Test {
     }
     [[nodiscard]] QString Dir() const { return m_dir.path(); }
     [[nodiscard]] ui::StationWindow& W() { return m_app->Window(); }
-    [[nodiscard]] core::Station& St() { return m_app->Station(); }
+    [[nodiscard]] station::Station& St() { return m_app->Station(); }
     [[nodiscard]] ui::StationApp& App() { return *m_app; }
     // Chooses a menu item. Start returns as soon as the run is under way; the tests that choose it
     // look at what the run did, so this waits (processing events) until the run has ended.

@@ -1,0 +1,34 @@
+// What the links work with: the shared state (ports, handles, reply buffers, status texts), the
+// view for status texts and questions, the serial and TCP libraries, and the run's callbacks for a
+// lost conversation and a slot event. The station's context builds on it, so the links reach
+// neither the configuration nor the recording above them.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/shared_state.h"
+#include "core/station_view.h"
+#include "sensorlink/serial_ports.h"
+#include "sensorlink/tcp_clients.h"
+
+namespace vantorel::sensorlink {
+
+struct LinkContext {
+    // The shared state is large (per-slot histories); it lives on the heap.
+    std::unique_ptr<core::SharedState> state = std::make_unique<core::SharedState>();
+    core::StationView* view = nullptr;
+    // Set while a run reconnects dropped sensors: called when the conversation of a slot is lost,
+    // true when the slot stays in the run (it is being reconnected).
+    std::function<bool(int slot)> slotLost;
+    // Set while a run records: where the links report what became of a slot (the run log).
+    std::function<void(int slot, const std::string& event)> slotEvent;
+    SerialPorts serial;
+    TcpClients tcp;
+
+    [[nodiscard]] core::SharedState& s() { return *state; }
+    [[nodiscard]] core::StationView& ui() { return *view; }
+};
+
+}  // namespace vantorel::sensorlink
