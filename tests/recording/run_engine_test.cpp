@@ -101,6 +101,11 @@ TEST_P(EngineCommands, ActsInThatState) {
         if (!recording || run.Phase() != row.phase) {
             return;
         }
+        // In interval recording the cycle's reply is in before the command, so that the read a
+        // Stop still makes has something to read.
+        if (row.mode == 1 && row.readsAfterCommand > 0 && st.s().link[1].bytesToRead != 0) {
+            return;
+        }
         commandAt = core::Timer();
         repliesAtCommand = view.replies;
         switch (row.command) {
