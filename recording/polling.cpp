@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "core/event_wait.h"
-#include "recording/live_eval.h"
 #include "recording/output_files.h"
 #include "recording/run_journal.h"
 #include "sensorlink/frame.h"
