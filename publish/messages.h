@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/link_kinds.h"
+
 namespace vantorel::publish {
 
 [[nodiscard]] std::string ReadingTopic(const std::string& prefix, int slot);
@@ -43,7 +45,7 @@ struct Reading {
 [[nodiscard]] std::string ReadingJson(const Reading& r, std::string_view time, std::string_view station);
 
 // "recording" with "mode" 0 counted, 1 continuous, 2 triggered; the other states without a mode.
-[[nodiscard]] std::string StatusJson(std::string_view state, int mode, std::string_view time,
+[[nodiscard]] std::string StatusJson(std::string_view state, core::RecordMode mode, std::string_view time,
                                      std::string_view station);
 
 struct RunSlot {
@@ -60,7 +62,7 @@ struct RunParameter {
 };
 
 struct RunInfo {
-    int mode = 0;
+    core::RecordMode mode = core::RecordMode::Counted;
     int interval = 0;  // seconds, interval modes
     int values = 0;    // cycles of a counted recording
     std::string configFile;
@@ -70,7 +72,7 @@ struct RunInfo {
 
 [[nodiscard]] std::string RunJson(const RunInfo& run, std::string_view time, std::string_view station);
 
-[[nodiscard]] const char* RecordModeText(int mode);  // "counted", "continuous", "triggered"
+[[nodiscard]] const char* RecordModeText(core::RecordMode mode);  // "counted", "continuous", "triggered"
 
 // Appends `text` as a JSON string (quotes included); bytes that are not valid UTF-8 become U+FFFD.
 void AppendJsonString(std::string& out, std::string_view text);
