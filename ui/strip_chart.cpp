@@ -21,10 +21,16 @@ StripChart::StripChart(QWidget* parent) : QCustomPlot(parent) {
     for (int i = 0; i < kPoints; ++i) {
         m_keys[i] = i;
     }
+    // The limit traces are drawn with the frame, below the value trace: at a steady band they look
+    // the same after every reply, and only the value trace needs drawing again.
+    addLayer(QStringLiteral("limits"), layer(QStringLiteral("grid")), QCustomPlot::limAbove);
     const QColor traceColours[3] = {QColor(0x00, 0x20, 0x90), QColor(0x50, 0x50, 0x50),
                                     QColor(0x50, 0x50, 0x50)};
     for (int trace = 0; trace < 3; ++trace) {
         QCPGraph* graph = addGraph();
+        if (trace > 0) {
+            graph->setLayer(QStringLiteral("limits"));
+        }
         QPen pen(traceColours[trace]);
         pen.setWidth(1);
         pen.setCosmetic(true);
@@ -51,6 +57,8 @@ StripChart::StripChart(QWidget* parent) : QCustomPlot(parent) {
     QCPLayer* traces = layer(QStringLiteral("main"));
     traces->setMode(QCPLayer::lmBuffered);
     moveLayer(traces, layer(layerCount() - 1), QCustomPlot::limAbove);
+    // The chart fills all of its area, so nothing below it is painted again when it changes.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 
     m_timer.setSingleShot(true);
     m_timer.setInterval(kRepaintMs);
@@ -105,7 +113,14 @@ void StripChart::Redraw() {
         for (int i = 0; i < kPoints; ++i) {
             values[i] = Point(trace, i);
         }
-        graph(trace)->setData(m_keys, values, true);
+        if (trace == 0) {
+            graph(trace)->setData(m_keys, values, true);
+        } else if (values != m_limits[trace - 1]) {
+            // A band that changed within the chart's span: the limit traces look different.
+            graph(trace)->setData(m_keys, values, true);
+            m_limits[trace - 1] = values;
+            m_framed = false;
+        }
     }
     ++m_repaints;
     if (!isVisible()) {
@@ -121,6 +136,7 @@ void StripChart::Redraw() {
     m_framedRange = m_yRange;
     m_framedColour = m_plotColour;
     m_framed = true;
+    ++m_frameRedraws;
     // The buffers are drawn at once; the widget is repainted in the next paint pass.
     replot(QCustomPlot::rpRefreshHint);
 }
