@@ -21,16 +21,10 @@ StripChart::StripChart(QWidget* parent) : QCustomPlot(parent) {
     for (int i = 0; i < kPoints; ++i) {
         m_keys[i] = i;
     }
-    // The limit traces are drawn with the frame, below the value trace: at a steady band they look
-    // the same after every reply, and only the value trace needs drawing again.
-    addLayer(QStringLiteral("limits"), layer(QStringLiteral("grid")), QCustomPlot::limAbove);
     const QColor traceColours[3] = {QColor(0x00, 0x20, 0x90), QColor(0x50, 0x50, 0x50),
                                     QColor(0x50, 0x50, 0x50)};
     for (int trace = 0; trace < 3; ++trace) {
         QCPGraph* graph = addGraph();
-        if (trace > 0) {
-            graph->setLayer(QStringLiteral("limits"));
-        }
         QPen pen(traceColours[trace]);
         pen.setWidth(1);
         pen.setCosmetic(true);
@@ -113,14 +107,7 @@ void StripChart::Redraw() {
         for (int i = 0; i < kPoints; ++i) {
             values[i] = Point(trace, i);
         }
-        if (trace == 0) {
-            graph(trace)->setData(m_keys, values, true);
-        } else if (values != m_limits[trace - 1]) {
-            // A band that changed within the chart's span: the limit traces look different.
-            graph(trace)->setData(m_keys, values, true);
-            m_limits[trace - 1] = values;
-            m_framed = false;
-        }
+        graph(trace)->setData(m_keys, values, true);
     }
     ++m_repaints;
     if (!isVisible()) {

@@ -1,7 +1,7 @@
 // A slot's strip chart: three traces (value, upper limit, lower limit) of 1000 points each, from the
 // interleaved 3000-element chart history, with a manual Y range and a plot-area colour. A reply only
 // stores the data and marks the chart dirty; a timer redraws it at most about 30 times a second. A
-// redraw draws the value trace alone unless the range, the colour or the limit traces changed.
+// redraw draws the traces alone unless the range or the colour changed.
 #pragma once
 
 #include <qcustomplot.h>
@@ -33,8 +33,7 @@ class StripChart : public QCustomPlot {
     }
     [[nodiscard]] bool RepaintPending() const { return m_timer.isActive(); }
     [[nodiscard]] int Repaints() const { return m_repaints; }
-    // Redraws of the frame (axes, plot area and limit traces); the other redraws draw the value
-    // trace alone.
+    // Redraws of the frame (axes, grid, plot area); the other redraws draw the traces alone.
     [[nodiscard]] int FrameRedraws() const { return m_frameRedraws; }
     // Draws what is pending now instead of at the next timer tick.
     void Flush();
@@ -55,8 +54,6 @@ class StripChart : public QCustomPlot {
     QCPRange m_framedRange;
     uint32_t m_framedColour = 0;
     bool m_framed = false;
-    // The limit traces (upper, lower) as they were last given to the graphs.
-    std::array<QVector<double>, 2> m_limits;
     QTimer m_timer;
     int m_repaints = 0;
     int m_frameRedraws = 0;

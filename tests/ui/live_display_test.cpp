@@ -120,10 +120,10 @@ TEST_F(GuiLiveDisplayTest, ABurstIsPaintedOnceWithItsNewestValues) {
     EXPECT_DOUBLE_EQ(w.chart->graph(0)->data()->at(999)->value, 500.0);
 }
 
-// Between changes of range, colour or band only the value trace is drawn again; the frame and the
-// limit traces must still follow every change, also one that comes after a series of redraws of
-// the value trace alone.
-TEST_F(GuiLiveDisplayTest, TheChartFrameFollowsRangeColourAndBandBetweenTraceRedraws) {
+// Between changes of range or colour only the traces are drawn again; the frame must still follow
+// every change, also one that comes after a series of trace-only redraws, and the limit traces
+// every change of the band.
+TEST_F(GuiLiveDisplayTest, TheChartFollowsRangeColourAndBandBetweenTraceRedraws) {
     Load();
     W().Sensors().Row(2).enable->click();
     ui::StripChart* chart = W().Slot(2).W().chart;
@@ -137,13 +137,13 @@ TEST_F(GuiLiveDisplayTest, TheChartFrameFollowsRangeColourAndBandBetweenTraceRed
     };
     const Step steps[] = {
         {5.0, 0.0, 2.5, 7.5, core::kLightGrey, true},   // first frame
-        {6.0, 0.0, 2.5, 7.5, core::kLightGrey, false},  // value trace only
-        {7.0, 0.0, 2.5, 7.5, core::kLightGrey, false},  // value trace only
+        {6.0, 0.0, 2.5, 7.5, core::kLightGrey, false},  // traces only
+        {7.0, 0.0, 2.5, 7.5, core::kLightGrey, false},  // traces only
         {9.0, 0.0, 2.5, 11.0, core::kLightGrey, true},  // range grows
         {9.5, 0.0, 2.5, 11.0, core::kRed, true},        // colour turns
-        {9.6, 0.0, 2.5, 11.0, core::kRed, false},       // value trace only
-        {9.7, 10.0, 2.5, 11.0, core::kRed, true},       // the band changes
-        {9.8, 10.0, 2.5, 11.0, core::kRed, true},       // its step moves along the chart
+        {9.6, 0.0, 2.5, 11.0, core::kRed, false},       // traces only
+        {9.7, 10.0, 2.5, 11.0, core::kRed, false},      // the band changes: traces only
+        {9.8, 10.0, 2.5, 11.0, core::kRed, false},      // its step moves along the chart
     };
     for (const Step& step : steps) {
         const int frames = chart->FrameRedraws();
