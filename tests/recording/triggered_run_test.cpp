@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 
 #include "config/display_copy.h"
 #include "core/event_wait.h"
@@ -243,4 +244,29 @@ TEST(TriggeredInStep, AnyHeadAndReplyLengthIsRecordedAsSent) {
             EXPECT_EQ(v.lastStatus[1].find("Out of step"), std::string::npos) << v.lastStatus[1];
         }
     }
+}
+
+// Replies of 300 bytes: their head does not recur within 768 bytes, so they cannot be checked for
+// alignment. The slot says so once, on its status and in the run log, and records 36-byte pieces
+// of the stream without throwing a byte away.
+TEST(TriggeredInStep, AStreamThatCannotBeCheckedIsSaidOnceAndLosesNothing) {
+    SimProcess sim({"--quiet", "--channels", "count", "--extra-data", "264", "--tcp", "0", "--rate", "200"});
+    ASSERT_TRUE(sim.ok()) << sim.errors().toStdString();
+    Recording rec(100);
+    rec.st.options.runLog = true;
+    rec.Tcp(1, sim.tcpPort(0));
+    EXPECT_EQ(rec.Run(), recording::StartOutcome::Ran);
+
+    const OracleView& v = rec.view;
+    EXPECT_GE(v.liveCount[1], 100);
+    EXPECT_EQ(std::count(v.statusLog.begin(), v.statusLog.end(),
+                         std::make_pair(1, std::string("Replies cannot be checked for alignment"))),
+              1);
+    EXPECT_EQ(rec.st.s().slot[1].droppedBytes, 0u);
+    QFile log(QString::fromStdString(rec.run.Journal().Path()));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll().count("\treplies cannot be checked for alignment: "), 1);
+    // The first reply begins the stream and is read whole; what follows is cut 36 bytes at a time.
+    ASSERT_FALSE(v.sequence[1].empty());
+    EXPECT_EQ(v.sequence[1].front(), 0);
 }
