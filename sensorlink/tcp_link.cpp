@@ -144,7 +144,12 @@ int ClientTCPCB(LinkContext& st, int linkIndex, int handle, int event, int /*err
     } else if (event == kTcpEventDisconnected) {
         if (linkIndex == core::kTestLink) {
             if (handle == link.tcp_hconversation) {
-                link.tcpcon = 0;
+                // A reply that came with the close still counts; then the conversation is let go.
+                st.peerClosed[linkIndex] = true;
+                ReadPendingReply(st, linkIndex);
+                CloseLink(st, linkIndex);
+            } else {
+                st.tcp.DisconnectFromTCPServer(handle);
             }
         } else {
             link.tcpcon = 0;
