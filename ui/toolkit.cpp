@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -265,14 +266,48 @@ bool IsOperable(const QWidget* control) {
     return !control->testAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+namespace {
+
+// Paints a text field's background colour below its text and border. A style sheet of the field's
+// own would do the same, but changing it restyles the field and lays out its group again, which
+// cost three times the field's repaint at every change of a value's judgement. So the field gets a
+// transparent background once, and a change of colour only repaints the field.
+class TextBackgroundPainter : public QObject {
+  public:
+    explicit TextBackgroundPainter(QWidget* field) : QObject(field) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            auto* field = static_cast<QWidget*>(watched);
+            QPainter painter(field);
+            painter.fillRect(field->rect(),
+                             QColor::fromRgb(static_cast<QRgb>(TextBackground(field) | 0xFF000000u)));
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
 void SetTextBackground(QWidget* control, uint32_t rgb) {
     const QVariant old = control->property("textBackground");
     if (old.isValid() && old.toUInt() == rgb) {
         return;
     }
     control->setProperty("textBackground", rgb);
-    control->setStyleSheet(
-        QStringLiteral("background-color: #%1;").arg(rgb & 0xFFFFFFu, 6, 16, QLatin1Char('0')));
+    if (qobject_cast<QLineEdit*>(control) == nullptr) {
+        // Other controls (an editable combo box) paint a background of their own over anything below.
+        control->setStyleSheet(
+            QStringLiteral("background-color: #%1;").arg(rgb & 0xFFFFFFu, 6, 16, QLatin1Char('0')));
+        return;
+    }
+    if (!old.isValid()) {
+        control->installEventFilter(new TextBackgroundPainter(control));
+        control->setStyleSheet(QStringLiteral("background: transparent;"));
+        // The colour covers the whole field: nothing below it needs painting when it changes.
+        control->setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    control->update();
 }
 
 uint32_t TextBackground(const QWidget* control) {

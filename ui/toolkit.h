@@ -89,7 +89,7 @@ void SetDimmed(QWidget* control, bool dimmed);
 // Operable (the operator may change the value) or display-only.
 void SetOperable(QWidget* control, bool operable);
 [[nodiscard]] bool IsOperable(const QWidget* control);
-// Background colour of a control's text, 0xRRGGBB; only a change restyles the control.
+// Background colour of a control's text, 0xRRGGBB; only a change repaints the control.
 void SetTextBackground(QWidget* control, uint32_t rgb);
 [[nodiscard]] uint32_t TextBackground(const QWidget* control);
 

@@ -75,6 +75,11 @@ TEST_F(GuiLiveDisplayTest, AReplyShowsItsNumbersAndColours) {
     W().ShowLive(2, live);
     ASSERT_TRUE(Painted());
     EXPECT_EQ(ui::TextBackground(w.mean), core::kRed);
+    // And the fields show it, inside their border, as a screen or a printout does.
+    for (QLineEdit* field : {w.value, w.mainValue, w.mean}) {
+        EXPECT_EQ(field->grab().toImage().pixel(2, 2) & 0xFFFFFFu, core::kRed)
+            << field->objectName().toStdString();
+    }
     EXPECT_EQ(w.chart->PlotAreaColour(), core::kRed);
     EXPECT_EQ(W().Slot(1).W().value->text(), "0.00");  // other slots untouched
 }
