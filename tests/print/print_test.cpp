@@ -10,12 +10,18 @@
 #include <QPrintDialog>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 
 #include "config/config_file.h"
 #include "print/printouts.h"
 #include "print/report.h"
+#include "tests/config/file_helpers.h"
 #include "tests/support/ci.h"
 #include "tests/support/sim_process.h"
+#include "tests/ui/real_input.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/menu_bar.h"
 
@@ -27,6 +33,8 @@ namespace {
 class PrintDialogAnswerer : public QObject {
   public:
     std::deque<QString> answers;
+    // What the operator does in the dialog once the printer is chosen, before OK.
+    std::function<void(QPrintDialog*)> beforeOk;
     int shown = 0;
     QStringList printers;  // the dialog's printer list, as last seen
 
@@ -68,6 +76,9 @@ class PrintDialogAnswerer : public QObject {
         ChooseIndex(list, index);
         if (toFile) {
             TypeInto(dialog->findChild<QLineEdit*>(QStringLiteral("filename")), answer.mid(5), false);
+        }
+        if (beforeOk) {
+            beforeOk(dialog);
         }
         auto* buttons = dialog->findChild<QDialogButtonBox*>();
         buttons->button(QDialogButtonBox::Ok)->click();
@@ -534,6 +545,85 @@ TEST_F(GuiPrintTest, ScreenImagesGoElsewhereWhenTheProgramDirectoryCannotTakeThe
     EXPECT_TRUE(PdfPages(pdf).value(0).contains("/data/Tank 2.dat"));
 }
 
+TEST_F(GuiPrintTest, APictureThatCannotBeSavedIsSaidToBeMissingNotTakenFromAnOlderPrintout) {
+    Load();
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    // A picture of that name from an earlier printout waits in the fallback directory.
+    const QString fallback = data.path() + "/vantorel/Page1Screenshot.bmp";
+    ASSERT_TRUE(QDir().mkpath(data.path() + "/vantorel"));
+    QImage older(8, 8, QImage::Format_RGB32);
+    older.fill(Qt::red);
+    ASSERT_TRUE(older.save(fallback, "BMP"));
+    ASSERT_TRUE(QDir(Dir()).mkdir("Page1Screenshot.bmp"));  // the program directory cannot take it
+    core::SharedState& s = St().s();
+    s.slot[2].enableSensor = 1;
+    s.slot[2].recordFileNameSens = "/data/Tank 2.dat";
+
+    ModalAnswerer answers;
+    PrintDialogAnswerer printers;
+    const QString pdf = Dir() + "/report.pdf";
+    printers.answers = {"file:" + pdf};
+    {
+        // Room for the report, which holds only text, but not for the picture of a whole page.
+        FileSizeLimit limit(256 * 1024);
+        Menu(ui::kMenuPrint, ui::kItemPrintData);
+    }
+    qunsetenv("XDG_DATA_HOME");
+
+    ASSERT_EQ(answers.seen.size(), 1u);
+    EXPECT_EQ(answers.seen[0].text, "Print successful!");
+    EXPECT_TRUE(PdfImagePages(pdf).empty()) << "an image that is not of this printout was printed";
+    const QString text = PdfPages(pdf).value(0).simplified();
+    EXPECT_TRUE(text.contains("The picture of Page1 is missing: it could not be saved ("))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("/data/Tank 2.dat"));
+    // The failed save left the older picture whole.
+    EXPECT_EQ(QImage(fallback, "BMP").convertToFormat(QImage::Format_RGB32), older);
+}
+
+// The run's records name the configuration that was loaded, whatever the printouts did since with
+// the file name they share with the File menu.
+TEST_F(GuiPrintTest, TheRunLogNamesTheLoadedConfigurationAfterBothPrintouts) {
+    if (!QFile::exists(ProgramPath("vantorel-sensorsim"))) {
+        SKIP_OR_FAIL_IN_CI("the sensor simulator is not built");
+    }
+    SimProcess sim({"--quiet", "--tcp", "0"});
+    ASSERT_TRUE(sim.ok()) << sim.errors().toStdString();
+    Load();
+    St().options.runLog = true;
+    config::Configuration cfg;
+    cfg.sensor[1] = SimTcpSensor(sim.tcpPort(0), "Tank A", 5.0, 0.5);
+    cfg.output.saveData = 1;
+    cfg.output.directory = QDir::toNativeSeparators(Dir()).toStdString();
+    cfg.output.automaticName = 1;
+    cfg.record.values = 1;
+    const std::string loaded = QDir::toNativeSeparators(Dir() + "/line2.cfg").toStdString();
+    const std::string other = QDir::toNativeSeparators(Dir() + "/other.cfg").toStdString();
+    core::SharedState writer;
+    for (const std::string& path : {loaded, other}) {
+        writer.file_name = path;
+        ASSERT_EQ(config::SaveConfigurationFileToDisk(writer, cfg), 0);
+    }
+
+    ModalAnswerer answers;
+    PrintDialogAnswerer printers;
+    answers.fileAnswers = {QString::fromStdString(loaded)};
+    Menu(ui::kMenuFile, ui::kItemOpen);
+    printers.answers = {"file:" + Dir() + "/data.pdf", "file:" + Dir() + "/configuration.pdf"};
+    Menu(ui::kMenuPrint, ui::kItemPrintData);
+    answers.fileAnswers = {QString::fromStdString(other)};
+    Menu(ui::kMenuPrint, ui::kItemPrintConfiguration);
+    ASSERT_EQ(St().s().file_name, other);  // the printout's own use of the name stays
+    Menu(ui::kMenuRun, ui::kItemStart);
+    ASSERT_EQ(St().s().anzRecValues, 1);
+
+    QFile log(QString::fromStdString(App().Runs().Journal().Path()));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+    const std::string first = log.readLine().toStdString();
+    EXPECT_NE(first.find("\tStart\tconfiguration " + loaded + "\t"), std::string::npos) << first;
+}
+
 TEST_F(GuiPrintTest, CancellingADialogPrintsNothing) {
     Load();
     ModalAnswerer answers;
@@ -562,6 +652,81 @@ TEST_F(GuiPrintTest, CancellingADialogPrintsNothing) {
         EXPECT_TRUE(PdfsIn(m_queue->dir).isEmpty());
         EXPECT_TRUE(RunTool(QStringLiteral("lpstat"), {"-o", m_queue->name}).trimmed().isEmpty());
     }
+}
+
+// The attributes of the newest job the queue has completed, as the scheduler keeps them.
+QString NewestJobAttributes(const QString& queue) {
+    int newest = 0;
+    for (const QString& line :
+         RunTool(QStringLiteral("lpstat"), {"-W", "completed", "-o", queue}).split('\n')) {
+        const QString id = line.section(QLatin1Char(' '), 0, 0);
+        if (id.startsWith(queue + "-")) {
+            newest = std::max(newest, id.mid(queue.size() + 1).toInt());
+        }
+    }
+    if (newest == 0) {
+        ADD_FAILURE() << "no completed job on " << queue.toStdString();
+        return {};
+    }
+    return RunTool(QStringLiteral("ipptool"), {"-tv", QStringLiteral("ipp://localhost/jobs/%1").arg(newest),
+                                               "/usr/share/cups/ipptool/get-job-attributes.test"});
+}
+
+TEST_F(GuiPrintQueueTest, TheDialogsCopiesSidesAndColourModeReachTheJob) {
+    Load();
+    ModalAnswerer answers;
+    PrintDialogAnswerer printers;
+    printers.answers = {m_queue->name};
+    QStringList missing;
+    printers.beforeOk = [&](QPrintDialog* dialog) {
+        // The choices sit behind the dialog's Options button, as an operator finds them.
+        for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            if (button->text().contains("Options >>") && button->isVisible()) {
+                Click(button);
+            }
+        }
+        // Each choice on its tab, picked by clicking the tab.
+        const auto showTabOf = [](QWidget* widget) {
+            for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+                auto* tabs = qobject_cast<QTabWidget*>(up);
+                for (int i = 0; tabs && i < tabs->count(); ++i) {
+                    if (tabs->widget(i)->isAncestorOf(widget)) {
+                        Click(tabs->tabBar(), tabs->tabBar()->tabRect(i).center());
+                    }
+                }
+            }
+        };
+        for (const char* name : {"duplexShort"}) {
+            auto* radio = dialog->findChild<QRadioButton*>(QString::fromLatin1(name));
+            if (radio) {
+                showTabOf(radio);
+            }
+            if (!radio || !radio->isEnabled() || !radio->isVisible()) {
+                missing << QString::fromLatin1(name);
+                continue;
+            }
+            Click(radio);
+        }
+        auto* copies = dialog->findChild<QSpinBox*>(QStringLiteral("copies"));
+        if (!copies) {
+            missing << QStringLiteral("copies");
+            return;
+        }
+        showTabOf(copies);
+        FocusByClick(copies);
+        PressKey(Qt::Key_A, QString(), Qt::ControlModifier);
+        TypeKeys(QStringLiteral("2"));
+    };
+    Menu(ui::kMenuPrint, ui::kItemPrintData);
+    ASSERT_TRUE(missing.isEmpty()) << "not offered by the dialog: " << missing.join(", ").toStdString();
+    ASSERT_EQ(answers.seen.size(), 1u);
+    EXPECT_EQ(answers.seen[0].text, "Print successful!");
+    ASSERT_EQ(QueuedPdfs(1).size(), 1);
+
+    const QString job = NewestJobAttributes(m_queue->name);
+    EXPECT_TRUE(job.contains("sides (keyword) = two-sided-short-edge")) << job.toStdString();
+    EXPECT_TRUE(job.contains("print-color-mode (keyword) = color")) << job.toStdString();
+    EXPECT_TRUE(job.contains("copies (integer) = 2")) << job.toStdString();
 }
 
 TEST_F(GuiPrintQueueTest, AQueueThatRefusesTheJobIsAPrintError) {
