@@ -43,7 +43,7 @@ void FailedCheck(benchmark::State& state, const QString& kind) {
     st.s().aktSensor = 1;
     st.s().slot[1].enableSensor = 1;
     if (kind == "--tcp") {
-        st.s().comprotocol = 1;
+        st.s().comprotocol = core::Protocol::Tcp;
         st.s().slot[1].ipBufSens = "127.0.0.1";
         st.s().slot[1].portNumSens = where.section(':', -1).toInt();
         sensorlink::InitTCP_IP(st);
@@ -51,7 +51,7 @@ void FailedCheck(benchmark::State& state, const QString& kind) {
         sensorlink::ComPortMap map;
         map.Set(1, where.mid(4).toStdString());
         st.serial.SetPortMap(map);
-        st.s().comprotocol = 0;
+        st.s().comprotocol = core::Protocol::Rs232;
         st.s().comport = 1;
         sensorlink::InitRS232(st);
     }

@@ -123,8 +123,11 @@ void ApplyAfterLoadRules(Configuration& cfg, LoadReport* report) {
 
     const std::string record = "Record Mode Configuration";
     RecordModeConfig& r = cfg.record;
-    if (r.mode > 2) {
-        rules.Low16(record, "Select data recording mode", r.mode, 1, "1 (continuous interval recording)");
+    if (!core::IsKnown(r.mode)) {
+        uint16_t stored = core::Stored(r.mode);
+        rules.Low16(record, "Select data recording mode", stored, core::Stored(core::RecordMode::Continuous),
+                    "1 (continuous interval recording)");
+        r.mode = core::RecordModeFromStored(stored);
     }
     if (r.values == 0) {
         rules.Low16(record, "Select values to be recorded", r.values, 1, "1 (at least one value)");

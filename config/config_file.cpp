@@ -136,7 +136,7 @@ SensorConfig ReadSensorConfFromIniFile(ini::IniStore* ini, const std::string& se
     c.resetEnable = read.Int("Enable Reset", 0);
     c.setValue = read.Double("Sensor Setvalue", 0.0);
     c.tolerance = read.Double("Sensor Tolerance", 0.0);
-    c.protocol = read.Low16("Communication Protocol", 0);
+    c.protocol = core::ProtocolFromStored(read.Low16("Communication Protocol", 0));
     c.comPort = read.Low16("Communication Port", 1);
     c.baudRate = read.Low16("Baudrate", 1);
     c.ipAddress = read.Text("IP Address", kIpBuffer, "");
@@ -169,7 +169,7 @@ void ReadOutputFileConfFromIniFile(ini::IniStore* ini, OutputFileConfig& o, Load
 
 void ReadRecModeConfFromIniFile(ini::IniStore* ini, RecordModeConfig& r, LoadReport* report) {
     SectionReader read(ini, kRecordSection, report);
-    r.mode = read.Low16("Select data recording mode", 0);
+    r.mode = core::RecordModeFromStored(read.Low16("Select data recording mode", 0));
     r.interval = read.Low16("Select record time interval", 1);
     r.values = read.Low16("Select values to be recorded", 1000);
 }
@@ -211,7 +211,7 @@ void WriteSensorConfToIniFile(ini::IniStore* ini, const std::string& section, co
     put.Int("Enable Reset", c.resetEnable);
     put.Double("Sensor Setvalue", c.setValue);
     put.Double("Sensor Tolerance", c.tolerance);
-    put.Int("Communication Protocol", c.protocol);
+    put.Int("Communication Protocol", core::Stored(c.protocol));
     put.Int("Communication Port", c.comPort);
     put.Int("Baudrate", c.baudRate);
     put.Text("IP Address", c.ipAddress);
@@ -243,7 +243,7 @@ void WriteOutputFileConfToIniFile(ini::IniStore* ini, const OutputFileConfig& o,
 
 void WriteRecModeConfToIniFile(ini::IniStore* ini, const RecordModeConfig& r, int& failure) {
     SectionWriter put(ini, kRecordSection, failure);
-    put.Int("Select data recording mode", r.mode);
+    put.Int("Select data recording mode", core::Stored(r.mode));
     put.Int("Select record time interval", r.interval);
     put.Int("Select values to be recorded", r.values);
 }

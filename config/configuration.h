@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/link_kinds.h"
+
 namespace vantorel::config {
 
 struct SensorConfig {
@@ -19,7 +21,7 @@ struct SensorConfig {
     int32_t resetEnable = 0;
     double setValue = 0.0;
     double tolerance = 0.0;
-    uint16_t protocol = 0;             // 0 RS-232, 1 TCP/IP
+    core::Protocol protocol = core::Protocol::Rs232;
     uint16_t comPort = 1;              // 1 = first port
     uint16_t baudRate = 1;             // index 0..4 (19200 baud by default)
     std::string ipAddress;             // at most 255 bytes
@@ -48,7 +50,7 @@ struct OutputFileConfig {
 };
 
 struct RecordModeConfig {
-    uint16_t mode = 0;       // 0 counted interval, 1 continuous interval, 2 triggered
+    core::RecordMode mode = core::RecordMode::Counted;
     uint16_t interval = 1;   // seconds per cycle
     uint16_t values = 1000;  // cycles of a counted recording
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/link_kinds.h"
+
 namespace vantorel::core {
 
 inline constexpr int kSlotCount = 8;    // slots are numbered 1..8
@@ -58,10 +60,10 @@ struct LinkState {
 struct SensorSlot {
     // Run-time copy of the slot's configuration, taken at every Start.
     int32_t enableSensor = 0;
-    uint16_t comProtocolSens = 0;  // 0 RS-232, 1 TCP/IP
-    uint16_t compPortSens = 0;     // COM port number, 1 = first port
-    uint16_t baudRateSens = 0;     // baud-rate index 0..4
-    std::string ipBufSens;         // at most kIpAddressMax bytes
+    Protocol comProtocolSens = Protocol::Rs232;
+    uint16_t compPortSens = 0;  // COM port number, 1 = first port
+    uint16_t baudRateSens = 0;  // baud-rate index 0..4
+    std::string ipBufSens;      // at most kIpAddressMax bytes
     int32_t portNumSens = 0;
 
     // The slot's TCP receive buffer; a reply is assembled in its first 36 bytes. In triggered
@@ -98,7 +100,7 @@ struct SharedState {
     std::array<SensorSlot, kSlotCount + 1> slot{};  // [1..8]; [0] unused
 
     // Working set of the link being opened or tested.
-    uint16_t comprotocol = 0;
+    Protocol comprotocol = Protocol::Rs232;
     uint16_t comport = 0;
     uint16_t baudrate = 0;
     std::string ipBuf;       // at most kIpAddressMax bytes
@@ -124,7 +126,7 @@ struct SharedState {
     // Run flags and settings.
     int16_t recordPoll = 0;
     int16_t recordPause = 0;
-    uint16_t recordMode = 0;
+    RecordMode recordMode = RecordMode::Counted;
     uint16_t recordInterval = 0;
     uint16_t recordValues = 0;
     uint16_t anzRecValues = 0;

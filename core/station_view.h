@@ -48,7 +48,7 @@ enum class RunState { Idle, Preparing, Running, Paused, Ending };
 // Run state and the menu states that follow from it; the windows show it, the recorder ignores it.
 struct RunStatus {
     RunState state = RunState::Idle;
-    uint16_t mode = 0;
+    RecordMode mode = RecordMode::Counted;
     uint16_t cycles = 0;
     bool startEnabled = true;
     bool pauseEnabled = false;

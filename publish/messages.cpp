@@ -164,15 +164,16 @@ std::string BandJson(const BandChange& b, std::string_view time, std::string_vie
     return out;
 }
 
-const char* RecordModeText(int mode) {
+const char* RecordModeText(core::RecordMode mode) {
     switch (mode) {
-        case 0:
+        case core::RecordMode::Counted:
             return "counted";
-        case 2:
+        case core::RecordMode::Triggered:
             return "triggered";
-        default:
-            return "continuous";  // every other mode runs as continuous interval recording
+        case core::RecordMode::Continuous:
+            break;
     }
+    return "continuous";  // every other mode runs as continuous interval recording
 }
 
 void AppendJsonString(std::string& out, std::string_view text) {
@@ -217,7 +218,8 @@ std::string ReadingJson(const Reading& r, std::string_view time, std::string_vie
     return out;
 }
 
-std::string StatusJson(std::string_view state, int mode, std::string_view time, std::string_view station) {
+std::string StatusJson(std::string_view state, core::RecordMode mode, std::string_view time,
+                       std::string_view station) {
     std::string out;
     JsonObject o = Stamped(out, time, station);
     o.String("state", state);

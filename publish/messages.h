@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/link_kinds.h"
+
 namespace vantorel::publish {
 
 [[nodiscard]] std::string ReadingTopic(const std::string& prefix, int slot);
@@ -45,7 +47,7 @@ struct Reading {
 [[nodiscard]] std::string ReadingJson(const Reading& r, std::string_view time, std::string_view station);
 
 // "recording" with "mode" 0 counted, 1 continuous, 2 triggered; the other states without a mode.
-[[nodiscard]] std::string StatusJson(std::string_view state, int mode, std::string_view time,
+[[nodiscard]] std::string StatusJson(std::string_view state, core::RecordMode mode, std::string_view time,
                                      std::string_view station);
 
 struct RunSlot {
@@ -62,7 +64,7 @@ struct RunParameter {
 };
 
 struct RunInfo {
-    int mode = 0;
+    core::RecordMode mode = core::RecordMode::Counted;
     int interval = 0;  // seconds, interval modes
     int values = 0;    // cycles of a counted recording
     std::string configFile;
@@ -88,7 +90,7 @@ struct BandChange {
 //  "previous_set_value":10,"previous_tolerance":0.3,"lower":9.9,"upper":10.5,"after_seq":17}
 [[nodiscard]] std::string BandJson(const BandChange& b, std::string_view time, std::string_view station);
 
-[[nodiscard]] const char* RecordModeText(int mode);  // "counted", "continuous", "triggered"
+[[nodiscard]] const char* RecordModeText(core::RecordMode mode);  // "counted", "continuous", "triggered"
 
 // Appends `text` as a JSON string (quotes included); bytes that are not valid UTF-8 become U+FFFD.
 void AppendJsonString(std::string& out, std::string_view text);

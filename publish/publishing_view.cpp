@@ -38,18 +38,20 @@ PublishingView::~PublishingView() {
 }
 
 bool PublishingView::Start(std::string* error) {
-    const std::string offline = StatusJson("offline", 0, m_clock.Now(), m_settings.stationName);
+    const std::string offline =
+        StatusJson("offline", core::RecordMode{}, m_clock.Now(), m_settings.stationName);
     if (!m_publisher.Start(StatusTopic(m_settings.topicPrefix), offline, error)) {
         return false;
     }
-    PublishStatus("idle", 0);
+    PublishStatus("idle", core::RecordMode{});
     m_statusTimer.start();
     return true;
 }
 
 void PublishingView::Finish(int timeoutMs) {
     m_statusTimer.stop();
-    const std::string offline = StatusJson("offline", 0, m_clock.Now(), m_settings.stationName);
+    const std::string offline =
+        StatusJson("offline", core::RecordMode{}, m_clock.Now(), m_settings.stationName);
     m_publisher.Finish(StatusTopic(m_settings.topicPrefix), offline, timeoutMs);
     ReportStatus(true);
 }
@@ -130,7 +132,7 @@ void PublishingView::ShowRunStatus(const core::RunStatus& status) {
     }
 }
 
-void PublishingView::PublishStatus(const char* state, int mode) {
+void PublishingView::PublishStatus(const char* state, core::RecordMode mode) {
     // The run state is shown again after every cycle; the broker hears only of changes.
     if (m_lastState == state) {
         return;

@@ -68,7 +68,7 @@ class PublishingView : public core::StationView, public recording::ReadingOutput
     void OnBandChange(const recording::BandChange& change) override;
 
   private:
-    void PublishStatus(const char* state, int mode);
+    void PublishStatus(const char* state, core::RecordMode mode);
     void PublishRun();
     // Sends the sink the texts that changed since the last report.
     void ReportStatus(bool final);

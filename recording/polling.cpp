@@ -20,20 +20,16 @@ using namespace sensorlink;
 
 namespace {
 
-constexpr uint16_t kRs232 = 0;
-constexpr uint16_t kTcp = 1;
-constexpr uint16_t kTriggeredMode = 2;
-
 bool Enabled(const core::SharedState& s, int n) {
     return s.slot[n].enableSensor == 1;
 }
 
 bool IsTcpSlot(const core::SharedState& s, int n) {
-    return s.slot[n].comProtocolSens == kTcp;
+    return s.slot[n].comProtocolSens == core::Protocol::Tcp;
 }
 
 bool IsSerialSlot(const core::SharedState& s, int n) {
-    return s.slot[n].comProtocolSens == kRs232;
+    return s.slot[n].comProtocolSens == core::Protocol::Rs232;
 }
 
 // Bytes a TCP conversation holds from before the current command: the rest of an over-long reply,
@@ -176,9 +172,9 @@ void ConnectionSetUp::NextSlot() {
     s.comport = slot.compPortSens;
     s.baudrate = slot.baudRateSens;
     s.aktSensor = n;
-    if (s.comprotocol == kRs232) {
+    if (s.comprotocol == core::Protocol::Rs232) {
         InitRS232(m_st);
-    } else if (s.comprotocol == kTcp) {
+    } else if (s.comprotocol == core::Protocol::Tcp) {
         m_connectId = BeginTcpConnect(m_st, [this] {
             m_connectId = -1;
             Check();
@@ -187,7 +183,8 @@ void ConnectionSetUp::NextSlot() {
             return;  // the check follows the connect
         }
     } else {
-        s.szStatus = core::Bounded("No link: protocol " + std::to_string(s.comprotocol), core::kStatusMax);
+        s.szStatus = core::Bounded("No link: protocol " + std::to_string(core::Stored(s.comprotocol)),
+                                   core::kStatusMax);
     }
     Check();
 }
@@ -277,7 +274,7 @@ void ReadDataFromSensor(station::Station& st, int slot, RunOutputs& outputs) {
         s.dataSize = st.serial.GetInQLen(sl.compPortSens);
         if (s.dataSize >= core::kFrameBytes) {
             st.serial.ComRd(sl.compPortSens, s.szReadBuf.data(), core::kFrameBytes);
-            if (s.recordMode == kTriggeredMode) {
+            if (s.recordMode == core::RecordMode::Triggered) {
                 st.serial.FlushInQ(sl.compPortSens);
                 if (s.dataSize > core::kFrameBytes && st.journal) {
                     st.journal->SlotEvent(st, slot,
@@ -291,7 +288,7 @@ void ReadDataFromSensor(station::Station& st, int slot, RunOutputs& outputs) {
         if (link.bytesToRead == 0) {
             s.dataReceived = 1;
             std::copy_n(sl.szReadBufTCP.begin(), core::kFrameBytes, s.szReadBuf.begin());
-            if (s.recordMode == kTriggeredMode) {
+            if (s.recordMode == core::RecordMode::Triggered) {
                 link.bytesToRead = core::kFrameBytes;
                 // Bytes of the next reply may be waiting already; no new data-ready event would
                 // announce them, so they are taken now.
@@ -314,7 +311,7 @@ void ReadDataFromSensor(station::Station& st, int slot, RunOutputs& outputs) {
         outputs.Deliver(slot);
         return;
     }
-    if (s.recordMode != kTriggeredMode) {
+    if (s.recordMode != core::RecordMode::Triggered) {
         if (s.recordPoll == 0) {
             // The read after a Stop takes what has come; a reply still on its way is no fault of
             // the sensor, which keeps its lamp, its place in the configuration and a clean log.

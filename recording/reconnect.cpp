@@ -13,10 +13,6 @@ namespace vantorel::recording {
 
 namespace {
 
-constexpr uint16_t kRs232 = 0;
-constexpr uint16_t kTcp = 1;
-constexpr uint16_t kTriggeredMode = 2;
-
 void Note(station::Station& st, int slot, const std::string& text) {
     if (st.journal) {
         st.journal->SlotEvent(st, slot, text);
@@ -61,7 +57,7 @@ void Reconnector::End() {
             state.connectId = -1;
         }
         core::LinkState& link = s.link[n];
-        const bool serial = s.slot[n].comProtocolSens == kRs232;
+        const bool serial = s.slot[n].comProtocolSens == core::Protocol::Rs232;
         const bool away = serial ? !m_st.serial.IsOpen(s.slot[n].compPortSens) : link.tcpcon == 0;
         if (link.reconnecting && away) {
             // Still away when the run ends: it leaves the run as a slot without reconnect would.
@@ -80,8 +76,8 @@ bool Reconnector::Lost(int slot) {
     if (!m_active || !core::IsSlot(slot) || s.slot[slot].enableSensor != 1) {
         return false;
     }
-    const uint16_t protocol = s.slot[slot].comProtocolSens;
-    if (protocol != kTcp && protocol != kRs232) {
+    const core::Protocol protocol = s.slot[slot].comProtocolSens;
+    if (!core::IsKnown(protocol)) {
         return false;
     }
     core::LinkState& link = s.link[slot];
@@ -91,7 +87,7 @@ bool Reconnector::Lost(int slot) {
     }
     SlotState& state = m_slots[slot];
     std::string how = "disconnected";
-    if (protocol == kRs232) {
+    if (protocol == core::Protocol::Rs232) {
         // The dead port is let go at once: a hung-up device is never polled, and the port's number
         // is free to be opened again on whatever device comes back under its name.
         const int port = s.slot[slot].compPortSens;
@@ -124,7 +120,7 @@ void Reconnector::Attempt(int slot) {
     ++state.attempt;
     Note(m_st, slot, "reconnecting (" + std::to_string(state.attempt) + ")");
     const core::SensorSlot& sl = s.slot[slot];
-    if (sl.comProtocolSens == kRs232) {
+    if (sl.comProtocolSens == core::Protocol::Rs232) {
         // Opening a device file does not wait on the sensor: it is there again or it is not.
         const int result = sensorlink::OpenSensorPort(m_st, sl.compPortSens, sl.baudRateSens);
         if (result < 0) {
@@ -169,7 +165,7 @@ void Reconnector::Connected(int slot, int handle) {
     core::SharedState& s = m_st.s();
     core::LinkState& link = s.link[slot];
     SlotState& state = m_slots[slot];
-    const bool serial = s.slot[slot].comProtocolSens == kRs232;
+    const bool serial = s.slot[slot].comProtocolSens == core::Protocol::Rs232;
     if (!serial) {
         link.tcp_hconversation = handle;
         link.tcpcon = 1;
@@ -182,7 +178,7 @@ void Reconnector::Connected(int slot, int handle) {
     m_st.ui().ShowSlotStatus(slot, "reconnected");
     state.attempt = 0;
     state.pause = kFirstReconnectPause;
-    if (s.recordMode == kTriggeredMode) {
+    if (s.recordMode == core::RecordMode::Triggered) {
         // The sensor forgot the start command with its connection; the frame buffer holds it.
         link.reconnecting = false;
         if (serial) {

@@ -14,8 +14,6 @@ namespace vantorel::recording {
 
 namespace {
 
-constexpr uint16_t kCountedMode = 0;
-constexpr uint16_t kTriggeredMode = 2;
 // A safety net for the triggered wait; arriving bytes and the operator's commands end it earlier.
 constexpr double kTriggeredWaitSeconds = 0.25;
 
@@ -136,7 +134,7 @@ void RunControl::BeginRecording() {
     m_st.journal = &m_journal;
     m_st.slotEvent = [this](int slot, const std::string& event) { m_journal.SlotEvent(m_st, slot, event); };
     m_reconnect.Begin();
-    if (m_st.s().recordMode == kTriggeredMode) {
+    if (m_st.s().recordMode == core::RecordMode::Triggered) {
         BeginTriggered();
     } else {
         BeginInterval();
@@ -208,7 +206,7 @@ void RunControl::ReadCycle() {
     m_phase = RunPhase::Reading;
     ReadEnabledSlots();
     s.anzRecValues = static_cast<uint16_t>(s.anzRecValues + 1);
-    if (s.recordMode == kCountedMode && s.anzRecValues == s.recordValues) {
+    if (s.recordMode == core::RecordMode::Counted && s.anzRecValues == s.recordValues) {
         s.recordPoll = 0;
     }
     m_status.cycles = s.anzRecValues;

@@ -40,17 +40,16 @@ std::string Now() {
     return text;
 }
 
-const char* ModeText(uint16_t mode) {
+const char* ModeText(core::RecordMode mode) {
     switch (mode) {
-        case 0:
+        case core::RecordMode::Counted:
             return "counted interval recording";
-        case 1:
+        case core::RecordMode::Continuous:
             return "continuous interval recording";
-        case 2:
+        case core::RecordMode::Triggered:
             return "triggered recording";
-        default:
-            return "unknown record mode";
     }
+    return "unknown record mode";
 }
 
 }  // namespace
@@ -110,7 +109,7 @@ bool RunJournal::Begin(station::Station& st) {
             continue;
         }
         const core::SensorSlot& sl = s.slot[n];
-        const std::string link = sl.comProtocolSens == 1
+        const std::string link = sl.comProtocolSens == core::Protocol::Tcp
                                      ? "TCP " + sl.ipBufSens + ":" + std::to_string(sl.portNumSens)
                                      : "COM " + std::to_string(sl.compPortSens);
         Line(SlotPrefix(st, n) + "\tset value " + Num(sl.displaySetValue) + "\ttolerance " +

@@ -14,9 +14,6 @@ namespace vantorel::sensorlink {
 
 namespace {
 
-constexpr uint16_t kRs232 = 0;
-constexpr uint16_t kTcp = 1;
-
 int FrameBytes(const core::SharedState& s) {
     return 2 * s.anzframe;
 }
@@ -56,19 +53,19 @@ std::string LinkFailureReason(const LinkContext& st, int slot) {
     const core::SharedState& s = *st.state;
     const core::SensorSlot& sl = s.slot[slot];
     std::string where;
-    if (sl.comProtocolSens == kRs232) {
+    if (sl.comProtocolSens == core::Protocol::Rs232) {
         if (s.ret < 0) {
             return ": " + s.szStatus + " (" + st.serial.LastOpenError() + ")";
         }
         where =
             "COM" + std::to_string(sl.compPortSens) + " = " + st.serial.PortMap().DevicePath(sl.compPortSens);
-    } else if (sl.comProtocolSens == kTcp) {
+    } else if (sl.comProtocolSens == core::Protocol::Tcp) {
         if (s.ret < 0) {
             return ": " + s.szStatus + " (" + st.tcp.LastConnectError() + ")";
         }
         where = sl.ipBufSens + ":" + std::to_string(sl.portNumSens);
     } else {
-        return ": communication protocol " + std::to_string(sl.comProtocolSens) +
+        return ": communication protocol " + std::to_string(core::Stored(sl.comProtocolSens)) +
                " is neither 0 (RS-232) nor 1 (TCP/IP)";
     }
     const int missing = s.link[slot].bytesToRead;
@@ -93,11 +90,11 @@ void StopAutoSend(LinkContext& st) {
     core::SharedState& s = st.s();
     s.order = kCmdAutoSend;
     FillTxBuf(s, kCmdAutoSend, 0);
-    if (s.comprotocol == kRs232) {
+    if (s.comprotocol == core::Protocol::Rs232) {
         st.serial.FlushInQ(s.comport);
         st.serial.FlushOutQ(s.comport);
         s.nBytesW = static_cast<int16_t>(st.serial.ComWrt(s.comport, s.szWriteBuf.data(), FrameBytes(s)));
-    } else if (s.comprotocol == kTcp) {
+    } else if (s.comprotocol == core::Protocol::Tcp) {
         WriteToCurrentTcpLink(st, kStopWriteTimeoutMs);
     }
 }
@@ -126,7 +123,7 @@ void LinkCheck::Ask() {
     s.tdiff = core::Timer() - s.tstart;
     s.order = kCmdIdentify;
     FillTxBuf(s, kCmdIdentify, 0);
-    if (s.comprotocol == kRs232) {
+    if (s.comprotocol == core::Protocol::Rs232) {
         m_st.serial.FlushInQ(s.comport);
         m_st.serial.FlushOutQ(s.comport);
         s.dataSize = 0;
@@ -142,7 +139,7 @@ void LinkCheck::Ask() {
                 return state.dataSize >= core::kFrameBytes;
             },
             [this](bool) { TakeSerialReply(); });
-    } else if (s.comprotocol == kTcp) {
+    } else if (s.comprotocol == core::Protocol::Tcp) {
         DiscardWaitingTcpBytes(m_st);
         for (core::LinkState& link : s.link) {
             link.bytesToRead = core::kFrameBytes;

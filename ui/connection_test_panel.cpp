@@ -19,9 +19,6 @@ namespace vantorel::ui {
 
 namespace {
 
-constexpr uint16_t kRs232 = 0;
-constexpr uint16_t kTcp = 1;
-
 QString SlotText(int slot) {
     return QStringLiteral("SENSOR %1").arg(slot);
 }
@@ -54,7 +51,7 @@ ConnectionTestPanel::ConnectionTestPanel(station::Station& st, QWidget* panel, S
     connect(m_c.tryButton, &QPushButton::clicked, this, [this] {
         SetDimmed(m_c.tryButton, true);
         // An address typed and tried is as much worth keeping as one committed with Return.
-        if (m_c.protocol->currentIndex() == kTcp) {
+        if (m_c.protocol->currentIndex() == core::Stored(core::Protocol::Tcp)) {
             StoreAddress();
         }
         ConfTryToConnect();
@@ -107,13 +104,13 @@ void ConnectionTestPanel::ShowHistory() {
 }
 
 void ConnectionTestPanel::InitConfConnectPanel() {
-    m_st.s().comprotocol = static_cast<uint16_t>(m_c.protocol->currentIndex());
-    if (m_st.s().comprotocol == kRs232) {
+    m_st.s().comprotocol = core::ProtocolFromStored(static_cast<uint16_t>(m_c.protocol->currentIndex()));
+    if (m_st.s().comprotocol == core::Protocol::Rs232) {
         SetVisible(m_c.comPort, true);
         SetVisible(m_c.baudrate, true);
         SetVisible(m_c.address, false);
         SetVisible(m_c.tcpPort, false);
-    } else if (m_st.s().comprotocol == kTcp) {
+    } else if (m_st.s().comprotocol == core::Protocol::Tcp) {
         SetVisible(m_c.comPort, false);
         SetVisible(m_c.baudrate, false);
         SetVisible(m_c.address, true);
@@ -128,7 +125,7 @@ void ConnectionTestPanel::OpenFor(int slot) {
 
 void ConnectionTestPanel::ReadWorkingSet() {
     core::SharedState& s = m_st.s();
-    s.comprotocol = static_cast<uint16_t>(m_c.protocol->currentIndex());
+    s.comprotocol = core::ProtocolFromStored(static_cast<uint16_t>(m_c.protocol->currentIndex()));
     s.comport = static_cast<uint16_t>(m_c.comPort->value());
     s.baudrate = static_cast<uint16_t>(m_c.baudrate->currentIndex());
     s.ipBuf = core::Bounded(m_c.address->currentText().toStdString(), core::kIpAddressMax);
@@ -142,9 +139,9 @@ void ConnectionTestPanel::ConfTryToConnect() {
     ReadWorkingSet();
     s.aktSensor = core::kTestLink;
     SetWaitCursor(true);
-    if (s.comprotocol == kRs232) {
+    if (s.comprotocol == core::Protocol::Rs232) {
         sensorlink::InitRS232(m_st);
-    } else if (s.comprotocol == kTcp) {
+    } else if (s.comprotocol == core::Protocol::Tcp) {
         sensorlink::InitTCP_IP(m_st);
     }
     sensorlink::CheckConfComLine(m_st);

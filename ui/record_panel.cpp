@@ -21,7 +21,7 @@ RecordPanel::RecordPanel(station::Station& st, QWidget* panel) : m_st(st), m_pan
     m_c.values->setRange(1, 65535);
     config::RecordModeConfig& rec = m_st.config.record;
     connect(m_c.mode, &QComboBox::activated, this, [this, &rec](int index) {
-        rec.mode = static_cast<uint16_t>(index);
+        rec.mode = core::RecordModeFromStored(static_cast<uint16_t>(index));
         EditSelectDataRec();
     });
     connect(m_c.interval, &QSpinBox::valueChanged, this,
@@ -33,8 +33,8 @@ RecordPanel::RecordPanel(station::Station& st, QWidget* panel) : m_st(st), m_pan
 void RecordPanel::ShowFields() {
     config::RecordModeConfig& rec = m_st.config.record;
     // The ring offers the three modes; any other stored value leaves the ring where it is.
-    if (rec.mode <= 2) {
-        SetCtrlVal(m_c.mode, rec.mode);
+    if (core::IsKnown(rec.mode)) {
+        SetCtrlVal(m_c.mode, core::Stored(rec.mode));
     }
     SetCtrlVal(m_c.interval, rec.interval);
     SetCtrlVal(m_c.values, rec.values);
@@ -44,19 +44,17 @@ void RecordPanel::ShowFields() {
 
 void RecordPanel::EditSelectDataRec() {
     switch (m_st.config.record.mode) {
-        case 0:
+        case core::RecordMode::Counted:
             SetVisible(m_c.interval, true);
             SetVisible(m_c.values, true);
             break;
-        case 1:
+        case core::RecordMode::Continuous:
             SetVisible(m_c.interval, true);
             SetVisible(m_c.values, false);
             break;
-        case 2:
+        case core::RecordMode::Triggered:
             SetVisible(m_c.interval, false);
             SetVisible(m_c.values, false);
-            break;
-        default:
             break;
     }
 }

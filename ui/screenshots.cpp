@@ -114,7 +114,7 @@ int TakeScreenshots(const QString& programDir, const QString& outputDir, int run
         ConnectionTestPanel& test = w.ConnectionTest();
         const config::SensorConfig& slot1 = app.Station().config.sensor[1];
         test.OpenFor(1);
-        SetCtrlVal(test.C().protocol, slot1.protocol == 0 ? 0 : 1);
+        SetCtrlVal(test.C().protocol, slot1.protocol == core::Protocol::Rs232 ? 0 : 1);
         test.InitConfConnectPanel();
         test.C().address->setEditText(QString::fromStdString(slot1.ipAddress));
         SetCtrlVal(test.C().tcpPort, slot1.portNumber);

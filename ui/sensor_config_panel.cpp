@@ -122,7 +122,7 @@ void SensorConfigPanel::ShowLinkFields(int n) {
     const SensorConfigRow& r = m_rows[n];
     const config::SensorConfig& cfg = m_st.config.sensor[n];
     // The ring shows RS-232 or TCP/IP; any other value selects no link, and the ring shows none.
-    SetCtrlVal(r.protocol, cfg.protocol <= 1 ? cfg.protocol : -1);
+    SetCtrlVal(r.protocol, core::IsKnown(cfg.protocol) ? core::Stored(cfg.protocol) : -1);
     SetCtrlVal(r.comPort, cfg.comPort);
     SetCtrlVal(r.baudrate, cfg.baudRate <= 4 ? cfg.baudRate : 1);
     SetCtrlVal(r.ipAddress, cfg.ipAddress);
@@ -221,8 +221,8 @@ void SensorConfigPanel::VisibleComProtSensors() {
     for (int n = 1; n <= core::kSlotCount; ++n) {
         const config::SensorConfig& cfg = m_st.config.sensor[n];
         const bool enabled = cfg.enable == 1;
-        const bool serial = enabled && cfg.protocol == 0;
-        const bool tcp = enabled && cfg.protocol == 1;
+        const bool serial = enabled && cfg.protocol == core::Protocol::Rs232;
+        const bool tcp = enabled && cfg.protocol == core::Protocol::Tcp;
         const SensorConfigRow& r = m_rows[n];
         const SlotWidgets& d = m_displays[n]->W();
         SetVisible(r.comPort, serial);

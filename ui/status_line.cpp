@@ -22,16 +22,17 @@ const char* RunStateName(core::RunState state) {
     return "";
 }
 
-const char* RecordModeName(uint16_t mode) {
+const char* RecordModeName(core::RecordMode mode) {
     switch (mode) {
-        case 0:
+        case core::RecordMode::Counted:
             return "Counted interval recording";
-        case 2:
+        case core::RecordMode::Triggered:
             return "Triggered recording";
-        default:
-            // Every mode other than 0 and 2 records continuously.
-            return "Continuous interval recording";
+        case core::RecordMode::Continuous:
+            break;
     }
+    // Every other mode records continuously.
+    return "Continuous interval recording";
 }
 
 StatusLine::StatusLine(QStatusBar* bar)
@@ -70,9 +71,9 @@ void StatusLine::Show(const core::RunStatus& status, uint16_t valuesToRecord) {
         return;
     }
     m_mode->setText(QString::fromLatin1(RecordModeName(status.mode)));
-    if (status.mode == 0) {
+    if (status.mode == core::RecordMode::Counted) {
         m_cycles->setText(QStringLiteral("Cycle %1 of %2").arg(status.cycles).arg(valuesToRecord));
-    } else if (status.mode == 2) {
+    } else if (status.mode == core::RecordMode::Triggered) {
         m_cycles->clear();
     } else {
         m_cycles->setText(QStringLiteral("Cycle %1").arg(status.cycles));

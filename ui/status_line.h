@@ -29,6 +29,6 @@ class StatusLine {
 };
 
 [[nodiscard]] const char* RunStateName(core::RunState state);
-[[nodiscard]] const char* RecordModeName(uint16_t mode);
+[[nodiscard]] const char* RecordModeName(core::RecordMode mode);
 
 }  // namespace vantorel::ui

@@ -33,7 +33,8 @@ class RecorderOutputTest : public vantorel::testing::RecorderConfigTest {
   protected:
     void SetUp() override {
         RecorderConfigTest::SetUp();
-        cfg.record.mode = 2;  // triggered: replies at the sensor's pace until stopped
+        cfg.record.mode =
+            core::RecordMode::Triggered;  // triggered: replies at the sensor's pace until stopped
     }
     QString DataFile() const { return dir.path() + "/_Flow.dat"; }
     // Data lines in the output file: every CR LF after the five of the header.
@@ -230,7 +231,7 @@ TEST_F(RecorderOutputTest, AConfigurationFileThatCannotBeReadExitsWithOne) {
 }
 
 TEST_F(RecorderOutputTest, AConfigurationWithoutAnEnabledSlotSaysSo) {
-    cfg.record.mode = 0;
+    cfg.record.mode = core::RecordMode::Counted;
     cfg.record.values = 1;
     cfg.record.interval = 0;
     const QString config = Save();
@@ -245,7 +246,7 @@ TEST_F(RecorderOutputTest, FailuresNameWhatFailedAndWhy) {
     const vantorel::testing::RefusingPort closed;
     const int closedPort = closed.port();
     ASSERT_GT(closedPort, 0);
-    cfg.record.mode = 0;
+    cfg.record.mode = core::RecordMode::Counted;
     cfg.record.values = 1;
     cfg.record.interval = 0;
     const config::SensorConfig answering = vantorel::testing::SimTcpSensor(sim.tcpPort(0), "Flow", 5.0, 0.5);

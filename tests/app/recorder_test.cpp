@@ -207,7 +207,7 @@ TEST_F(RecorderTest, SigtermStopsAContinuousRunWithCompleteFiles) {
     SimProcess sim({"--tcp", "0", "--quiet"});
     ASSERT_TRUE(sim.ok());
     TcpSlot(2, sim.tcpPort(0), "Flow");
-    cfg.record.mode = 1;
+    cfg.record.mode = core::RecordMode::Continuous;
     cfg.product.enable[6] = 1;
     cfg.product.text[6] = "Batch";
     const Result r = RunRecorder({"--param", "6=B-17", Save()}, 1);

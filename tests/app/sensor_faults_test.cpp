@@ -75,7 +75,7 @@ TEST_P(SensorFaultsTest, RecorderSurvivesAndRecordsTheOtherSlotInFull) {
     cfg.output.directory = dir.path().toStdString();
     cfg.output.automaticName = 1;
     cfg.output.saveColumn[1] = 1;  // CH_REF: the reply's number
-    cfg.record.mode = triggered ? 2 : 0;
+    cfg.record.mode = triggered ? core::RecordMode::Triggered : core::RecordMode::Counted;
     cfg.record.interval = 1;
     cfg.record.values = kIntervalCycles;
 

@@ -73,7 +73,7 @@ TEST(AfterLoad, ValuesTheFieldsCannotShowTakeTheMeaningARunGivesThem) {
         // recording records at least one value (0 ran 65,536 cycles).
         {"[Record Mode Configuration]\nSelect data recording mode = 3\nSelect values to be recorded = 0\n",
          [](config::Configuration& c) {
-             c.record.mode = 1;
+             c.record.mode = core::RecordMode::Continuous;
              c.record.values = 1;
          }},
     };

@@ -50,7 +50,11 @@ config::Configuration FullConfiguration() {
         c.resetEnable = 1;
         c.setValue = kSetValues[n];
         c.tolerance = -kSetValues[9 - n];
-        c.protocol = 1;
+        // Slots 5 and 6 hold protocol numbers the station does not know: they mean "no link" and
+        // must come back from a save as they were.
+        c.protocol = n == 5   ? core::ProtocolFromStored(7)
+                     : n == 6 ? core::ProtocolFromStored(65535)
+                              : core::Protocol::Tcp;
         c.comPort = static_cast<uint16_t>(65535 - n);
         c.baudRate = 4;
         c.ipAddress = Repeat("host" + std::to_string(n) + ".", config::kIpLimit);
@@ -69,7 +73,7 @@ config::Configuration FullConfiguration() {
     cfg.output.extension = "txt";
     cfg.output.manualName = 1;
     cfg.output.automaticName = 1;
-    cfg.record = {2, 65535, 0};
+    cfg.record = {core::RecordMode::Triggered, 65535, 0};
     return cfg;
 }
 
@@ -231,7 +235,7 @@ TEST_F(ConfigFile, AMissingFileGivesTheDefaultConfiguration) {
     config::Configuration cfg = FullConfiguration();
     config::LoadConfigurationFileFromDisk(*m_state, cfg);
     EXPECT_EQ(cfg, config::Configuration{});
-    EXPECT_EQ(m_state->comprotocol, 0);
+    EXPECT_EQ(m_state->comprotocol, core::Protocol::Rs232);
     EXPECT_EQ(m_state->comport, 1);
     EXPECT_EQ(m_state->baudrate, 1);
     EXPECT_EQ(m_state->ipBuf, "");
@@ -240,7 +244,7 @@ TEST_F(ConfigFile, AMissingFileGivesTheDefaultConfiguration) {
 
 TEST_F(ConfigFile, LoadAndSaveLeaveSlot8InTheWorkingSet) {
     config::Configuration cfg = FullConfiguration();
-    cfg.sensor[8] = {"eight", 1, 0, 0, 0, 0.0, 0.0, 1, 8, 3, "10.0.0.8", "10008"};
+    cfg.sensor[8] = {"eight", 1, 0, 0, 0, 0.0, 0.0, core::Protocol::Tcp, 8, 3, "10.0.0.8", "10008"};
     cfg.sensor[7].ipAddress = "10.0.0.7";
     for (const bool save : {true, false}) {
         auto s = NewState();
@@ -251,7 +255,7 @@ TEST_F(ConfigFile, LoadAndSaveLeaveSlot8InTheWorkingSet) {
             config::Configuration loaded;
             config::LoadConfigurationFileFromDisk(*s, loaded);
         }
-        EXPECT_EQ(s->comprotocol, 1);
+        EXPECT_EQ(s->comprotocol, core::Protocol::Tcp);
         EXPECT_EQ(s->comport, 8);
         EXPECT_EQ(s->baudrate, 3);
         EXPECT_EQ(s->ipBuf, "10.0.0.8");

@@ -46,7 +46,7 @@ bool SaveConfig(const std::string& path, int version) {
             std::string(static_cast<std::size_t>(20 + 15 * version), static_cast<char>('a' + p));
     }
     cfg.output.directory = version == 0 ? "/srv/data" : "/var/lib/vantorel/output/line-b";
-    cfg.record.mode = static_cast<uint16_t>(version * 2);
+    cfg.record.mode = core::RecordModeFromStored(static_cast<uint16_t>(version * 2));
     cfg.record.values = static_cast<uint16_t>(100 + version);
     auto s = std::make_unique<core::SharedState>();
     s->file_name = path;

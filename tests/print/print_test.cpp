@@ -357,7 +357,7 @@ class GuiPrintRunTest : public GuiPrintQueueTest {
         c.output.saveData = 1;
         c.output.directory = QDir::toNativeSeparators(Dir()).toStdString();
         c.output.automaticName = 1;
-        c.record.mode = mode;
+        c.record.mode = core::RecordModeFromStored(mode);
         c.record.interval = 1;
         c.record.values = values;
         W().ShowConfiguration();

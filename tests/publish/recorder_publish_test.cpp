@@ -239,7 +239,7 @@ TEST_F(RecorderPublishTest, BrokerAwayDuringTriggeredRunCostsNoRecordingAndPubli
     SimProcess sim({"--quiet", "--tcp", "0", "--rate", "200", "--gf", "ramp:1:0.1"});
     ASSERT_TRUE(sim.ok());
     cfg.sensor[1] = vantorel::testing::SimTcpSensor(sim.tcpPort(0), "Flow", 5.0, 0.5);
-    cfg.record.mode = 2;
+    cfg.record.mode = core::RecordMode::Triggered;
     Recorder rec(programDir.filePath("vantorel-recorder"), {Save()}, env);
 
     const auto readings = [](const std::vector<ReceivedMessage>& m) {
@@ -314,7 +314,7 @@ TEST_F(RecorderPublishTest, BrokerDownAtStartIsConnectedWhenItComes) {
     SimProcess sim({"--quiet", "--tcp", "0"});
     ASSERT_TRUE(sim.ok());
     cfg.sensor[1] = vantorel::testing::SimTcpSensor(sim.tcpPort(0), "Tank", 5.0, 0.5);
-    cfg.record.mode = 1;
+    cfg.record.mode = core::RecordMode::Continuous;
     Recorder rec(ProgramPath("vantorel-recorder"),
                  {"--mqtt-url", QString::fromStdString(broker.url()), "--station-name", "late", Save()}, env);
     ASSERT_TRUE(rec.WaitFor([&] { return rec.err.contains("publishing: connecting"); }, 10000))

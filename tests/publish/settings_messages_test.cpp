@@ -15,6 +15,7 @@
 #include "publish/publish_settings.h"
 
 using namespace vantorel::publish;
+namespace core = vantorel::core;
 
 TEST(BrokerUrl, AcceptsMqttAndMqttsWithDefaultPortsAndRefusesTheRest) {
     struct Row {
@@ -178,11 +179,12 @@ TEST(Messages, StatusRunAndReadingAreTheDocumentedTextsByteForByte) {
     r.cp = 1.5;
     r.cpk = 0.75;
     EXPECT_EQ(ReadingJson(r, "T", "line-3"), reading + R"(,"cp":1.5,"cpk":0.75})");
-    EXPECT_EQ(StatusJson("recording", 2, "T", "line-3"),
+    EXPECT_EQ(StatusJson("recording", core::RecordMode::Triggered, "T", "line-3"),
               R"({"time":"T","station":"line-3","state":"recording","mode":"triggered"})");
-    EXPECT_EQ(StatusJson("paused", 2, "T", "line-3"), R"({"time":"T","station":"line-3","state":"paused"})");
+    EXPECT_EQ(StatusJson("paused", core::RecordMode::Triggered, "T", "line-3"),
+              R"({"time":"T","station":"line-3","state":"paused"})");
     RunInfo run;
-    run.mode = 0;
+    run.mode = core::RecordMode::Counted;
     run.interval = 1;
     run.values = 100;
     run.configFile = "/data/line3.cfg";

@@ -23,11 +23,11 @@ TEST(NoLink, AProtocolThatSelectsNoLinkFailsItsCheck) {
         core::InitSharedState(st.s());
         core::SharedState& s = st.s();
         s.slot[1].enableSensor = 1;
-        s.slot[1].comProtocolSens = 1;
+        s.slot[1].comProtocolSens = core::Protocol::Tcp;
         s.slot[1].ipBufSens = "127.0.0.1";
         s.slot[1].portNumSens = sim.tcpPort(0);
         s.slot[3].enableSensor = 1;
-        s.slot[3].comProtocolSens = protocol;
+        s.slot[3].comProtocolSens = core::ProtocolFromStored(protocol);
         s.slot[3].displayName = "Odd";
         view.confirmAnswers = {true};
 

@@ -34,10 +34,10 @@ TEST(TriggeredTcpRead, FrameWaitingWhenArmedAgainIsTakenAtOnce) {
     st.view = &view;
     core::InitSharedState(st.s());
     core::SharedState& s = st.s();
-    s.recordMode = 2;
+    s.recordMode = core::RecordMode::Triggered;
     s.aktSensor = 1;
     s.slot[1].enableSensor = 1;
-    s.slot[1].comProtocolSens = 1;
+    s.slot[1].comProtocolSens = core::Protocol::Tcp;
     s.slot[1].ipBufSens = "127.0.0.1";
     s.slot[1].portNumSens = server.serverPort();
     sensorlink::InitTCP_IP(st);

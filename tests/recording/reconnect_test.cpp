@@ -56,7 +56,7 @@ TEST_F(ReconnectTest, TriggeredRunTakesFramesFromEveryConnectionAndLogsEachDrop)
     ASSERT_TRUE(sim.ok());
     TcpSlot(1, sim.tcpPort(0), "Dropping");
     TcpSlot(2, sim.tcpPort(1), "Steady");
-    st.config.record.mode = 2;
+    st.config.record.mode = core::RecordMode::Triggered;
     st.options.reconnect = true;
     st.options.runLog = true;
     // The windows never wait on a reconnect: the event loop keeps turning at least every 100 ms.
@@ -113,7 +113,7 @@ TEST_F(ReconnectTest, WithoutTheOptionTheSlotLeavesTheRun) {
     ASSERT_TRUE(sim.ok());
     TcpSlot(1, sim.tcpPort(0), "Dropping");
     TcpSlot(2, sim.tcpPort(1), "Steady");
-    st.config.record.mode = 2;
+    st.config.record.mode = core::RecordMode::Triggered;
     st.options.runLog = true;
     // Stop once slot 1 has left and slot 2 has recorded on for a second after it.
     int repliesAtLeave = -1;
@@ -148,7 +148,7 @@ TEST_F(ReconnectTest, PauseDoublesWhileTheSensorStaysAway) {
     auto sim = std::make_unique<SimProcess>(QStringList{"--quiet", "--rate", "10", "--tcp", "0"});
     ASSERT_TRUE(sim->ok());
     TcpSlot(1, sim->tcpPort(0), "Gone");
-    st.config.record.mode = 2;
+    st.config.record.mode = core::RecordMode::Triggered;
     st.options.reconnect = true;
     st.options.runLog = true;
     // Stop once the fourth attempt has failed ("reconnecting (5)"): the fifth would come 8 s later.
@@ -261,7 +261,7 @@ TEST_F(ReconnectTest, SerialDeviceThatVanishesAndComesBackUnderTheSameName) {
         ASSERT_TRUE(QFile::link(QString::fromStdString(first->device(0)), name));
         SerialSlot(1, name.toStdString(), "Line");
         SerialSlot(2, steady.device(0), "Steady");
-        st.config.record.mode = mode;
+        st.config.record.mode = core::RecordModeFromStored(mode);
         // Triggered: 20 frames a second. Interval: a request a second, so that every reply of
         // the other slot is in before its next request.
         st.config.record.interval = mode == 2 ? 0 : 1;

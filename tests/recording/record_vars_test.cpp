@@ -79,10 +79,10 @@ TEST_F(ProductParameters, ValuesAndLabelsAreBoundedAt99) {
 using RecordVariables = StationTest;
 
 TEST_F(RecordVariables, StartTakesRecordAndLinkSettings) {
-    st.config.record = {2, 5, 7};
+    st.config.record = {core::RecordMode::Triggered, 5, 7};
     auto& sc = st.config.sensor[3];
     sc.enable = 1;
-    sc.protocol = 1;
+    sc.protocol = core::Protocol::Tcp;
     sc.comPort = 4;
     sc.baudRate = 3;
     sc.ipAddress = std::string(300, '1');
@@ -91,12 +91,12 @@ TEST_F(RecordVariables, StartTakesRecordAndLinkSettings) {
     st.config.sensor[8].portNumber = "junk";
 
     recording::GetDataRecVariables(st);
-    EXPECT_EQ(s().recordMode, 2);
+    EXPECT_EQ(s().recordMode, core::RecordMode::Triggered);
     EXPECT_EQ(s().recordInterval, 5);
     EXPECT_EQ(s().recordValues, 7);
     const core::SensorSlot& sl = s().slot[3];
     EXPECT_EQ(sl.enableSensor, 1);
-    EXPECT_EQ(sl.comProtocolSens, 1);
+    EXPECT_EQ(sl.comProtocolSens, core::Protocol::Tcp);
     EXPECT_EQ(sl.compPortSens, 4);
     EXPECT_EQ(sl.baudRateSens, 3);
     EXPECT_EQ(sl.ipBufSens.size(), 255u);

@@ -113,7 +113,7 @@ TEST_F(RunTest, StopDuringTheWaitReadsOnceMoreThenEnds) {
     ASSERT_TRUE(sim.ok());
     TcpSlot(1, sim.tcpPort(0), "Net");
     SerialSlot(2, sim.device(1), "Line");
-    st.config.record.mode = 1;  // continuous: only Stop ends it
+    st.config.record.mode = core::RecordMode::Continuous;  // continuous: only Stop ends it
     st.config.record.interval = 30;
     // Stop once both replies of the first cycle are waiting, well inside its 30 s wait.
     double stoppedAt = 0.0;
@@ -149,7 +149,7 @@ TEST_F(RunTest, DisconnectDuringTriggeredRecordingRemovesOnlyThatSlot) {
     ASSERT_TRUE(sim.ok());
     TcpSlot(1, sim.tcpPort(0), "Leaving");
     TcpSlot(2, sim.tcpPort(1), "Staying");
-    st.config.record.mode = 2;
+    st.config.record.mode = core::RecordMode::Triggered;
     int frames2AtDisconnect = -1;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -192,7 +192,7 @@ TEST_F(RunTest, SerialPortThatGoesAwayLeavesTheRunAndTheOtherSlotRecordsOn) {
         const std::string goneDevice = going.device(0);
         SerialSlot(1, goneDevice, "Goes");
         SerialSlot(2, staying.device(0), "Stays");
-        st.config.record.mode = mode;
+        st.config.record.mode = core::RecordModeFromStored(mode);
         st.config.record.interval = 1;
 
         bool killed = false;
@@ -260,7 +260,7 @@ TEST_F(RunTest, PauseInTriggeredRecordingKeepsOneSerialFrameOfTheBacklog) {
     SimProcess sim({"--pty", "--rate", "50", "--quiet"});
     ASSERT_TRUE(sim.ok());
     SerialSlot(1, sim.device(0), "Line");
-    st.config.record.mode = 2;
+    st.config.record.mode = core::RecordMode::Triggered;
     std::size_t shownAtPause = 0;
     std::size_t shownAtContinue = 0;
     double continuedAt = 0.0;
@@ -353,7 +353,7 @@ TEST_F(RunTest, StopOrQuitDuringPreparationEndsTheStart) {
         ASSERT_TRUE(silent.ok() && good.ok());
         TcpSlot(1, silent.tcpPort(0), "Mute");
         TcpSlot(2, good.tcpPort(0), "Fine");
-        st.config.record.mode = 1;  // a continuous run would never end on its own
+        st.config.record.mode = core::RecordMode::Continuous;  // a continuous run would never end on its own
         view.confirmAnswers = {true};
         // Stop or Quit while slot 1's check waits for its answer.
         view.onSlotStatus = [&](int slot, const std::string& text) {
@@ -386,7 +386,7 @@ TEST_F(RunTest, TriggeredRunEndsWithTheStopCommandToSerialSensorsOnly) {
     SimLog log(sim);
     SerialSlot(1, sim.device(0), "Line");
     TcpSlot(2, sim.tcpPort(1), "Net");
-    st.config.record.mode = 2;
+    st.config.record.mode = core::RecordMode::Triggered;
     st.config.output.saveData = 0;
     bool stopPosted = false;
     view.onReply = [&](int) {
@@ -418,17 +418,17 @@ TEST_F(RunTest, ZeroIntervalInModeThreeStillNoticesPauseAndStop) {
     SimProcess sim({"--pty", "--quiet"});
     ASSERT_TRUE(sim.ok());
     SerialSlot(1, sim.device(0), "Line");
-    st.config.record.mode = 3;
+    st.config.record.mode = core::RecordModeFromStored(3);
     st.config.record.interval = 0;
     st.config.record.values = 3;
     st.config.output.saveData = 0;
     int cyclesAtPause = -1;
     int cyclesAtContinue = -1;
-    int modeWhileRunning = -1;
+    int modeWhileRunning = -1;  // the stored number
     bool pausePosted = false;
     view.onRunStatus = [&](const core::RunStatus& status) {
         if (status.state == core::RunState::Running) {
-            modeWhileRunning = status.mode;
+            modeWhileRunning = core::Stored(status.mode);
         }
         if (status.state == core::RunState::Running && status.cycles >= 10 && !pausePosted) {
             pausePosted = true;
@@ -465,7 +465,7 @@ TEST_F(RunTest, PauseContinueAndResetInIntervalRecording) {
     SimLog log(sim);
     SerialSlot(1, sim.device(0), "Line");
     TcpSlot(2, sim.tcpPort(1), "Net");
-    st.config.record.mode = 1;
+    st.config.record.mode = core::RecordMode::Continuous;
     st.config.output.saveData = 0;
     // The pause lasts two and a half intervals, from the moment it shows: long enough for cycles to
     // have run, had the pause not held them.
@@ -668,7 +668,7 @@ TEST_F(RunTest, StopBeforeTheRepliesCameLeavesTheSensorsAsTheyWere) {
     SimLog log(sim);
     TcpSlot(1, sim.tcpPort(0), "Net");
     SerialSlot(2, sim.device(1), "Line");
-    st.config.record.mode = 1;
+    st.config.record.mode = core::RecordMode::Continuous;
     st.config.record.interval = 30;
     st.options.runLog = true;
     QTimer watch;

@@ -10,8 +10,8 @@
 
 #include "config/display_copy.h"
 #include "core/event_wait.h"
-#include "station/station.h"
 #include "recording/run_control.h"
+#include "station/station.h"
 #include "tests/support/scripted_view.h"
 #include "tests/support/sim_process.h"
 
@@ -62,7 +62,7 @@ TEST_P(EngineCommands, ActsInThatState) {
     st.view = &view;
     core::InitSharedState(st.s());
     st.s().proj_dir = dir.path().toStdString();
-    st.config.record.mode = row.mode;
+    st.config.record.mode = core::RecordModeFromStored(row.mode);
     st.config.record.interval = 2;  // long enough that a Stop inside it is told from its end
     st.config.sensor[1] = vantorel::testing::SimTcpSensor(sim.tcpPort(0), "Tank", 5.0, 1.0);
     config::ApplyToDisplays(st.config, st.s());

@@ -161,7 +161,7 @@ class RunTest : public ::testing::Test {
         st.config.output.automaticName = 1;
         st.config.output.saveColumn[6] = 1;  // GF
         st.config.output.saveColumn[9] = 1;  // TEMP
-        st.config.record.mode = 0;
+        st.config.record.mode = core::RecordMode::Counted;
         st.config.record.interval = 1;
         st.config.record.values = 3;
     }

@@ -85,7 +85,7 @@ struct Recording {
         st.config.output.automaticName = 1;
         st.config.output.saveColumn[1] = 1;
         st.config.output.saveColumn[6] = 1;
-        st.config.record.mode = 2;
+        st.config.record.mode = core::RecordMode::Triggered;
     }
 
     void Serial(int n, const std::string& device, uint16_t baudIndex) {

@@ -10,11 +10,11 @@
 #include <QTcpSocket>
 
 #include "core/event_wait.h"
-#include "station/station.h"
 #include "sensorlink/frame.h"
 #include "sensorlink/link_check.h"
 #include "sensorlink/serial_link.h"
 #include "sensorlink/tcp_link.h"
+#include "station/station.h"
 #include "tests/support/scripted_view.h"
 #include "tests/support/sim_process.h"
 
@@ -40,7 +40,7 @@ class LinkTest : public ::testing::Test {
         st.serial.SetPortMap(map);
         core::SharedState& s = st.s();
         s.aktSensor = slot;
-        s.comprotocol = 0;
+        s.comprotocol = core::Protocol::Rs232;
         s.comport = kSimComPort;
         s.baudrate = 1;
         if (core::IsSlot(slot)) {
@@ -51,13 +51,13 @@ class LinkTest : public ::testing::Test {
     void UseTcp(int port, int slot) {
         core::SharedState& s = st.s();
         s.aktSensor = slot;
-        s.comprotocol = 1;
+        s.comprotocol = core::Protocol::Tcp;
         if (slot == core::kTestLink) {
             s.ipBuf = "127.0.0.1";
             s.portNum = port;
         } else {
             s.slot[slot].enableSensor = 1;
-            s.slot[slot].comProtocolSens = 1;
+            s.slot[slot].comProtocolSens = core::Protocol::Tcp;
             s.slot[slot].ipBufSens = "127.0.0.1";
             s.slot[slot].portNumSens = port;
         }

@@ -53,7 +53,7 @@ TEST(StationStartup, ReadsEveryFileOfTheStationDirectory) {
     EXPECT_EQ(st.s().file_name, In(dir, "StartupFile.cfg"));
     EXPECT_EQ(st.config.sensor[2].name, "Kiln");
     EXPECT_EQ(st.config.sensor[2].enable, 1);
-    EXPECT_EQ(st.config.record.mode, 1);
+    EXPECT_EQ(st.config.record.mode, core::RecordMode::Continuous);
 
     EXPECT_TRUE(report.publishProblem.empty()) << report.publishProblem;
     EXPECT_TRUE(report.publishing.enabled);

@@ -13,7 +13,7 @@ void RecorderConfigTest::SetUp() {
     cfg.output.directory = dir.path().toStdString();
     cfg.output.automaticName = 1;
     cfg.output.saveColumn[6] = 1;  // GF
-    cfg.record.mode = 0;
+    cfg.record.mode = core::RecordMode::Counted;
     cfg.record.interval = 1;
     cfg.record.values = 2;
 }

@@ -16,7 +16,7 @@ config::SensorConfig SimTcpSensor(int port, const std::string& name, double setV
     config::SensorConfig c;
     c.enable = 1;
     c.name = name;
-    c.protocol = 1;
+    c.protocol = core::Protocol::Tcp;
     c.ipAddress = "127.0.0.1";
     c.portNumber = std::to_string(port);
     c.setValue = setValue;
@@ -29,7 +29,7 @@ config::SensorConfig SimSerialSensor(int comPort, const std::string& name, doubl
     config::SensorConfig c;
     c.enable = 1;
     c.name = name;
-    c.protocol = 0;
+    c.protocol = core::Protocol::Rs232;
     c.comPort = static_cast<uint16_t>(comPort);
     c.baudRate = 4;
     c.setValue = setValue;

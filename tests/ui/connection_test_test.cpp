@@ -93,7 +93,7 @@ TEST_F(GuiConnectionTestPanelTest, ATestOverTcpShowsTheIdentificationAndClosesTh
     P().C().accept->click();
     EXPECT_FALSE(ui::IsPopupInstalled(P().Panel()));
     const config::SensorConfig& s3 = St().config.sensor[3];
-    EXPECT_EQ(s3.protocol, 1);
+    EXPECT_EQ(s3.protocol, core::Protocol::Tcp);
     EXPECT_EQ(s3.ipAddress, "127.0.0.1");
     EXPECT_EQ(s3.portNumber, std::to_string(sim.tcpPort(0)));
     EXPECT_EQ(St().config.sensor[2].ipAddress, "");  // only the target slot
@@ -125,7 +125,7 @@ TEST_F(GuiConnectionTestPanelTest, ATestOverRs232LeavesThePortOpenAndASilentSens
     EXPECT_EQ(P().C().reply->text(), "TIMEOUT");
 
     P().C().accept->click();
-    EXPECT_EQ(St().config.sensor[1].protocol, 0);
+    EXPECT_EQ(St().config.sensor[1].protocol, core::Protocol::Rs232);
     EXPECT_EQ(St().config.sensor[1].comPort, 12);
     EXPECT_EQ(St().config.sensor[1].baudRate, 1);
 }

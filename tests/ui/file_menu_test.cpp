@@ -27,14 +27,14 @@ class GuiFileMenuTest : public StationFixture {
         cfg.sensor[2].enable = 1;
         cfg.sensor[2].name = "Tank B";
         cfg.sensor[2].setValue = 7.5;
-        cfg.sensor[2].protocol = 1;
+        cfg.sensor[2].protocol = core::Protocol::Tcp;
         cfg.sensor[2].ipAddress = "192.0.2.20";
         cfg.product.enable[1] = 1;
         cfg.product.text[1] = "LOT-9";
         cfg.output.saveData = 1;
         cfg.output.manualName = 0;
         cfg.output.automaticName = 0;
-        cfg.record.mode = 2;
+        cfg.record.mode = core::RecordMode::Triggered;
         return cfg;
     }
 };
@@ -95,7 +95,7 @@ TEST_F(GuiFileMenuTest, OpenLoadsAndRefreshesANewNameGivesTheDefaults) {
     answers.fileAnswers = {file};
     Menu(ui::kMenuFile, ui::kItemOpen);
     EXPECT_EQ(W().Slot(2).W().name->text(), "Tank B");
-    EXPECT_EQ(St().config.record.mode, 2);
+    EXPECT_EQ(St().config.record.mode, core::RecordMode::Triggered);
 
     answers.fileAnswers = {Dir() + "/brand-new.cfg"};
     Menu(ui::kMenuFile, ui::kItemOpen);

@@ -158,7 +158,7 @@ TEST_F(GuiLiveDisplayTest, TheStatusLineShowsANewStateAtOnceAndTheNewestCycleCou
     Load();
     core::RunStatus status;
     status.state = core::RunState::Running;
-    status.mode = 1;
+    status.mode = core::RecordMode::Continuous;
     status.cycles = 1;
     W().ShowRunStatus(status);
     EXPECT_EQ(W().Status().Text(), "Running | Continuous interval recording | Cycle 1");  // at once

@@ -49,7 +49,7 @@ TEST_F(GuiLoadedValuesTest, TheFieldsShowWhatTheRunDoes) {
     EXPECT_EQ(cfg.sensor[1].tolerance, 0.0);
 
     EXPECT_EQ(W().Record().C().mode->currentIndex(), 1);
-    EXPECT_EQ(cfg.record.mode, 1);
+    EXPECT_EQ(cfg.record.mode, core::RecordMode::Continuous);
 
     // Protocol 2: no link, and the panel shows none.
     EXPECT_EQ(W().Sensors().Row(2).protocol->currentIndex(), -1);

@@ -14,9 +14,9 @@
 
 #include "config/display_copy.h"
 #include "core/event_wait.h"
-#include "station/station.h"
 #include "recording/run_control.h"
 #include "sensorlink/com_port_map.h"
+#include "station/station.h"
 #include "tests/support/scripted_view.h"
 #include "tests/support/sim_process.h"
 
@@ -111,7 +111,7 @@ TEST_P(ModalDuringRun, EveryReplyIsRecordedWhileTheWindowIsOpenAtTheTimeItWasRea
     st.config.output.directory = dir.path().toStdString();
     st.config.output.automaticName = 1;
     st.config.output.saveColumn[6] = 1;
-    st.config.record.mode = c.mode;
+    st.config.record.mode = core::RecordModeFromStored(c.mode);
     st.config.record.interval = 1;
     st.config.sensor[1] = vantorel::testing::SimTcpSensor(sim.tcpPort(0), "Tcp", 5.0, 1.0);
     sensorlink::ComPortMap ports;

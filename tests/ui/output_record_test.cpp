@@ -123,7 +123,7 @@ TEST_F(GuiPanelsTest, TheRecordModeShowsTheFieldsItUses) {
     };
     for (const Case c : {Case{2, false, false}, Case{1, true, false}, Case{0, true, true}}) {
         ChooseIndex(rec.mode, c.mode);
-        EXPECT_EQ(St().config.record.mode, c.mode);
+        EXPECT_EQ(core::Stored(St().config.record.mode), c.mode);
         EXPECT_EQ(ui::IsVisible(rec.interval), c.interval) << c.mode;
         EXPECT_EQ(ui::IsVisible(rec.values), c.values) << c.mode;
     }

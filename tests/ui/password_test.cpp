@@ -487,7 +487,7 @@ TEST_F(GuiPasswordTest, ARunLeavesTheLockAsItFoundIt) {
         St().config.sensor[n].enable = 0;
     }
     St().config.output.saveData = 0;
-    St().config.record.mode = 1;
+    St().config.record.mode = core::RecordMode::Continuous;
     St().config.record.interval = 1;
     W().ShowConfiguration();
 

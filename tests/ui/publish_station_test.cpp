@@ -58,12 +58,12 @@ TEST_F(GuiPublishTest, PublishFileTurnsPublishingOnAndTheStatusLineShowsIt) {
     config::Configuration& c = St().config;
     c.sensor[1].enable = 1;
     c.sensor[1].name = "Tank A";
-    c.sensor[1].protocol = 1;
+    c.sensor[1].protocol = core::Protocol::Tcp;
     c.sensor[1].ipAddress = "127.0.0.1";
     c.sensor[1].portNumber = std::to_string(sim.tcpPort(0));
     c.sensor[1].setValue = 5.0;
     c.sensor[1].tolerance = 0.5;
-    c.record.mode = 0;
+    c.record.mode = core::RecordMode::Counted;
     c.record.interval = 1;
     c.record.values = 2;
     W().ShowConfiguration();
@@ -120,7 +120,7 @@ TEST_F(GuiPublishTest, ABandChangedDuringARunIsLoggedAndPublishedBetweenItsReadi
     cfg.output.saveData = 1;
     cfg.output.directory = QDir::toNativeSeparators(Dir()).toStdString();
     cfg.output.automaticName = 1;
-    cfg.record.mode = 2;  // triggered: readings come while the operator types
+    cfg.record.mode = core::RecordMode::Triggered;  // readings come while the operator types
     const std::string loaded = QDir::toNativeSeparators(Dir() + "/line3.cfg").toStdString();
     const std::string other = QDir::toNativeSeparators(Dir() + "/other.cfg").toStdString();
     core::SharedState writer;

@@ -53,7 +53,7 @@ TEST_F(GuiRunFeedbackTest, TheStatusLineNamesTheRunBeingPrepared) {
                           {2, "Preparing | Triggered recording | "}};
     for (const Case& c : cases) {
         St().config.sensor[1] = SimTcpSensor(port, "Tank", 5.0, 0.5);
-        St().config.record.mode = c.mode;
+        St().config.record.mode = core::RecordModeFromStored(c.mode);
         St().config.record.values = 25;
         StartAndWatch(1);
         EXPECT_EQ(statusLine, c.expected) << "mode " << c.mode;

@@ -37,12 +37,12 @@ class GuiRunTest : public StationFixture {
         config::Configuration& c = St().config;
         c.sensor[1].enable = 1;
         c.sensor[1].name = "Tank A";
-        c.sensor[1].protocol = 1;
+        c.sensor[1].protocol = core::Protocol::Tcp;
         c.sensor[1].ipAddress = "127.0.0.1";
         c.sensor[1].portNumber = std::to_string(sim.tcpPort(0));
         c.sensor[2].enable = 1;
         c.sensor[2].name = "Tank B";
-        c.sensor[2].protocol = 0;
+        c.sensor[2].protocol = core::Protocol::Rs232;
         c.sensor[2].comPort = 11;
         c.sensor[2].baudRate = 4;
         for (int n : {1, 2}) {
@@ -54,7 +54,7 @@ class GuiRunTest : public StationFixture {
         c.output.automaticName = 1;
         c.output.saveColumn[6] = 1;
         c.output.saveColumn[9] = 1;
-        c.record.mode = mode;
+        c.record.mode = core::RecordModeFromStored(mode);
         c.record.interval = 1;
         c.record.values = values;
         W().ShowConfiguration();
@@ -219,7 +219,7 @@ TEST_F(GuiRunTest, AFastTriggeredRunRecordsEveryReplyAndShowsTheNewest) {
     for (int n : {1, 2}) {
         c.sensor[n].enable = 1;
         c.sensor[n].name = n == 1 ? "Up" : "Down";
-        c.sensor[n].protocol = 1;
+        c.sensor[n].protocol = core::Protocol::Tcp;
         c.sensor[n].ipAddress = "127.0.0.1";
         c.sensor[n].portNumber = std::to_string(sim.tcpPort(n - 1));
         c.sensor[n].setValue = 50.0;
@@ -230,7 +230,7 @@ TEST_F(GuiRunTest, AFastTriggeredRunRecordsEveryReplyAndShowsTheNewest) {
     c.output.automaticName = 1;
     c.output.saveColumn[1] = 1;
     c.output.saveColumn[6] = 1;
-    c.record.mode = 2;
+    c.record.mode = core::RecordMode::Triggered;
     W().ShowConfiguration();
 
     // Stop once both histories are full and have rolled on.

@@ -63,7 +63,7 @@ TEST_F(GuiSensorConfigTest, DisablingAndEnablingSlot3ShowsItsControls) {
     for (const int protocol : {0, 1, 7}) {
         SCOPED_TRACE(protocol);
         St().config.sensor[3].enable = 1;
-        St().config.sensor[3].protocol = static_cast<uint16_t>(protocol);
+        St().config.sensor[3].protocol = core::ProtocolFromStored(static_cast<uint16_t>(protocol));
         W().ShowConfiguration();
         W().ShowNoData(3, true);
         const ui::SensorConfigRow& r = W().Sensors().Row(3);
@@ -188,7 +188,7 @@ TEST_F(GuiSensorConfigTest, ResetButtonsAreDimmedUnlessResetIsEnabled) {
 TEST_F(GuiSensorConfigTest, LinkDisplaysFollowTheConfigurationAndWorkingSetEndsAtSlot8) {
     Load();
     St().config.sensor[2].enable = 1;
-    St().config.sensor[2].protocol = 1;
+    St().config.sensor[2].protocol = core::Protocol::Tcp;
     St().config.sensor[2].ipAddress = "192.0.2.7";
     St().config.sensor[8].comPort = 11;
     St().config.sensor[8].ipAddress = "sensor8.local";

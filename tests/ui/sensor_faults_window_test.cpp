@@ -99,9 +99,10 @@ TEST_P(SensorFaultsWindowTest, WindowsStayResponsiveAndRecordTheOtherSlotInFull)
     c.output.saveData = 1;
     c.output.directory = QDir::toNativeSeparators(Dir()).toStdString();
     c.output.automaticName = 1;
-    c.output.saveColumn[1] = 1;         // CH_REF: the reply's number
-    c.output.saveColumn[6] = 1;         // GF: the value the displays show
-    c.record.mode = triggered ? 2 : 1;  // triggered, or continuous interval recording
+    c.output.saveColumn[1] = 1;  // CH_REF: the reply's number
+    c.output.saveColumn[6] = 1;  // GF: the value the displays show
+    c.record.mode = triggered ? core::RecordMode::Triggered
+                              : core::RecordMode::Continuous;  // triggered, or continuous interval recording
     c.record.interval = 1;
     W().ShowConfiguration();
 
@@ -121,8 +122,9 @@ TEST_P(SensorFaultsWindowTest, WindowsStayResponsiveAndRecordTheOtherSlotInFull)
     // serial one waits whole in the port's input queue.
     const auto ReplyIn = [&](int n) {
         const core::SharedState& s = St().s();
-        return St().config.sensor[n].protocol == 1 ? s.link[n].bytesToRead == 0
-                                                   : St().serial.GetInQLen(s.slot[n].compPortSens) >= 36;
+        return St().config.sensor[n].protocol == core::Protocol::Tcp
+                   ? s.link[n].bytesToRead == 0
+                   : St().serial.GetInQLen(s.slot[n].compPortSens) >= 36;
     };
     // Every 20 ms: the gap since the last tick, the memory, the simulator's end, and the Stop.
     const long residentBefore = vantorel::testing::ProcessMemoryKiB("self", "VmRSS");
