@@ -56,7 +56,10 @@ print_queue_start() {
     printf '%s\n' '*OpenUI *Duplex/2-Sided Printing: PickOne' '*OrderDependency: 10 AnySetup *Duplex' \
       '*DefaultDuplex: None' '*Duplex None/Off: "<</Duplex false>>setpagedevice"' \
       '*Duplex DuplexNoTumble/Long Edge: "<</Duplex true/Tumble false>>setpagedevice"' \
-      '*Duplex DuplexTumble/Short Edge: "<</Duplex true/Tumble true>>setpagedevice"' '*CloseUI: *Duplex'
+      '*Duplex DuplexTumble/Short Edge: "<</Duplex true/Tumble true>>setpagedevice"' '*CloseUI: *Duplex' \
+      '*OpenUI *ColorModel/Color Mode: PickOne' '*OrderDependency: 10 AnySetup *ColorModel' \
+      '*DefaultColorModel: RGB' '*ColorModel RGB/Color: "<</ProcessColorModel /DeviceRGB>>setpagedevice"' \
+      '*ColorModel Gray/Grayscale: "<</ProcessColorModel /DeviceGray>>setpagedevice"' '*CloseUI: *ColorModel'
   } > "$duplex_ppd"
   if ! lpadmin -p "$print_queue_name" -v "cups-pdf:/$print_queue_instance" -P "$duplex_ppd" -E \
        -o pdftops-renderer-default=pdftocairo 2>/dev/null ||

@@ -672,12 +672,47 @@ QString NewestJobAttributes(const QString& queue) {
                                                "/usr/share/cups/ipptool/get-job-attributes.test"});
 }
 
+// Shows the tab that holds `widget` in each tab widget above it, by clicking the tab.
+void ShowTabOf(QWidget* widget) {
+    for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+        auto* tabs = qobject_cast<QTabWidget*>(up);
+        for (int i = 0; tabs && i < tabs->count(); ++i) {
+            if (tabs->widget(i)->isAncestorOf(widget)) {
+                Click(tabs->tabBar(), tabs->tabBar()->tabRect(i).center());
+            }
+        }
+    }
+}
+
+// A click on a radio button's circle and label, where the operator clicks: a layout may stretch
+// the button wider than both, and a click beside the label does not press it.
+void ClickRadio(QRadioButton* radio) {
+    Click(radio, QPoint(radio->sizeHint().width() / 2, radio->height() / 2));
+}
+
+// Runs `operate` on the next modal dialog that shows over `over` (e.g. one its button opens).
+void OnNextDialog(QWidget* over, std::function<void(QDialog*)> operate) {
+    auto* timer = new QTimer(over);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, over, [timer, over, operate = std::move(operate)] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog == over || !dialog->isVisible()) {
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        operate(dialog);
+    });
+    timer->start();
+}
+
 TEST_F(GuiPrintQueueTest, TheDialogsCopiesSidesAndColourModeReachTheJob) {
     Load();
     ModalAnswerer answers;
     PrintDialogAnswerer printers;
     printers.answers = {m_queue->name};
     QStringList missing;
+    // Every choice differs from the queue's default, so each one shows in the job only if it got there.
     printers.beforeOk = [&](QPrintDialog* dialog) {
         // The choices sit behind the dialog's Options button, as an operator finds them.
         for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
@@ -685,37 +720,49 @@ TEST_F(GuiPrintQueueTest, TheDialogsCopiesSidesAndColourModeReachTheJob) {
                 Click(button);
             }
         }
-        // Each choice on its tab, picked by clicking the tab.
-        const auto showTabOf = [](QWidget* widget) {
-            for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
-                auto* tabs = qobject_cast<QTabWidget*>(up);
-                for (int i = 0; tabs && i < tabs->count(); ++i) {
-                    if (tabs->widget(i)->isAncestorOf(widget)) {
-                        Click(tabs->tabBar(), tabs->tabBar()->tabRect(i).center());
-                    }
-                }
-            }
-        };
-        for (const char* name : {"duplexShort"}) {
-            auto* radio = dialog->findChild<QRadioButton*>(QString::fromLatin1(name));
-            if (radio) {
-                showTabOf(radio);
-            }
-            if (!radio || !radio->isEnabled() || !radio->isVisible()) {
-                missing << QString::fromLatin1(name);
-                continue;
-            }
-            Click(radio);
+        auto* shortEdge = dialog->findChild<QRadioButton*>(QStringLiteral("duplexShort"));
+        if (shortEdge) {
+            ShowTabOf(shortEdge);
+        }
+        if (!shortEdge || !shortEdge->isEnabled() || !shortEdge->isVisible()) {
+            missing << QStringLiteral("duplexShort");
+        } else {
+            ClickRadio(shortEdge);
         }
         auto* copies = dialog->findChild<QSpinBox*>(QStringLiteral("copies"));
         if (!copies) {
             missing << QStringLiteral("copies");
+        } else {
+            ShowTabOf(copies);
+            FocusByClick(copies);
+            PressKey(Qt::Key_A, QString(), Qt::ControlModifier);
+            TypeKeys(QStringLiteral("2"));
+        }
+        // For a print queue the dialog leaves the colour mode to the queue's own options, in the
+        // printer's Properties: Grayscale in the colour mode's list there, then OK.
+        auto* properties = dialog->findChild<QPushButton*>(QStringLiteral("properties"));
+        if (!properties || !properties->isEnabled()) {
+            missing << QStringLiteral("properties");
             return;
         }
-        showTabOf(copies);
-        FocusByClick(copies);
-        PressKey(Qt::Key_A, QString(), Qt::ControlModifier);
-        TypeKeys(QStringLiteral("2"));
+        OnNextDialog(dialog, [&](QDialog* props) {
+            QComboBox* colour = nullptr;
+            for (QComboBox* combo : props->findChildren<QComboBox*>()) {
+                if (combo->findText(QStringLiteral("Grayscale")) >= 0) {
+                    colour = combo;
+                }
+            }
+            auto* buttons = props->findChild<QDialogButtonBox*>();
+            if (!colour || !buttons) {
+                missing << QStringLiteral("Grayscale");
+                props->reject();
+                return;
+            }
+            ShowTabOf(colour);
+            PickFromList(colour, colour->findText(QStringLiteral("Grayscale")));
+            Click(buttons->button(QDialogButtonBox::Ok));
+        });
+        Click(properties);
     };
     Menu(ui::kMenuPrint, ui::kItemPrintData);
     ASSERT_TRUE(missing.isEmpty()) << "not offered by the dialog: " << missing.join(", ").toStdString();
@@ -725,7 +772,7 @@ TEST_F(GuiPrintQueueTest, TheDialogsCopiesSidesAndColourModeReachTheJob) {
 
     const QString job = NewestJobAttributes(m_queue->name);
     EXPECT_TRUE(job.contains("sides (keyword) = two-sided-short-edge")) << job.toStdString();
-    EXPECT_TRUE(job.contains("print-color-mode (keyword) = color")) << job.toStdString();
+    EXPECT_TRUE(job.contains("print-color-mode (keyword) = monochrome")) << job.toStdString();
     EXPECT_TRUE(job.contains("copies (integer) = 2")) << job.toStdString();
 }
 
