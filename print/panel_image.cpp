@@ -104,16 +104,22 @@ int SavePanelDisplayToFile(QWidget* panel, const std::string& path, std::string*
     // Written beside the file and renamed over it once complete, so a write that fails halfway
     // (a full disk) leaves no torn picture behind.
     QSaveFile file(QString::fromStdString(path));
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        // A failed write is "Unknown error" to QSaveFile; the system's reason says more.
-        const int cause = errno;
-        const QString why = file.error() == QFileDevice::WriteError && cause != 0
-                                ? QString::fromLocal8Bit(std::strerror(cause))
-                                : file.errorString();
-        return fail(-2, why);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return fail(-2, file.errorString());
     }
-    return 0;
+    // Qt says "Unknown error" for a write the system cut short (a full disk, a file size limit): the
+    // errno of the failed call, read at once, says why.
+    errno = 0;
+    const bool written = file.write(bytes) == bytes.size();
+    int cause = errno;
+    if (written) {
+        errno = 0;
+        if (file.commit()) {
+            return 0;
+        }
+        cause = errno;
+    }
+    return fail(-2, cause != 0 ? QString::fromLocal8Bit(std::strerror(cause)) : file.errorString());
 }
 
 }  // namespace vantorel::print

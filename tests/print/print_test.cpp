@@ -14,6 +14,8 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <cerrno>
+#include <cstring>
 
 #include "config/config_file.h"
 #include "print/printouts.h"
@@ -576,6 +578,12 @@ TEST_F(GuiPrintTest, APictureThatCannotBeSavedIsSaidToBeMissingNotTakenFromAnOld
     EXPECT_TRUE(PdfImagePages(pdf).empty()) << "an image that is not of this printout was printed";
     const QString text = PdfPages(pdf).value(0).simplified();
     EXPECT_TRUE(text.contains("The picture of Page1 is missing: it could not be saved ("))
+        << text.toStdString();
+    // The reason is the system's: the fallback refused the picture for its size. (The report breaks
+    // long lines anywhere, so spaces are left out of the comparison.)
+    const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG)).remove(QLatin1Char(' '));
+    EXPECT_TRUE(
+        QString(text).remove(QLatin1Char(' ')).contains("vantorel/Page1Screenshot.bmp:" + reason + ")"))
         << text.toStdString();
     EXPECT_TRUE(text.contains("/data/Tank 2.dat"));
     // The failed save left the older picture whole.
