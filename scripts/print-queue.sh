@@ -47,8 +47,9 @@ print_queue_start() {
       return 1
     fi
   fi
-  # The test queue offers two-sided printing, as an office printer does (cups-pdf itself ignores
-  # it), so the print dialog lets the operator choose the sides and the job carries the choice.
+  # The test queue offers two-sided printing and a colour mode, as an office printer does (cups-pdf
+  # itself ignores both), so the print dialog lets the operator choose them and the job carries the
+  # choices. Qt's dialog offers a queue's colour mode only through such an option.
   local duplex_ppd
   duplex_ppd=$(mktemp --suffix=.ppd)
   {
