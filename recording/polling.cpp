@@ -7,9 +7,9 @@
 #include "recording/output_files.h"
 #include "recording/run_journal.h"
 #include "sensorlink/frame.h"
-#include "sensorlink/frame_sync.h"
 #include "sensorlink/link_check.h"
 #include "sensorlink/serial_link.h"
+#include "sensorlink/slot_framing.h"
 #include "sensorlink/tcp_clients.h"
 #include "sensorlink/tcp_link.h"
 
@@ -52,37 +52,38 @@ void DiscardStaleTcpBytes(station::Station& st, int n) {
     }
 }
 
-// A frame that does not start with the sync word was cut out of the byte stream at the wrong place.
-void NoteMisalignedFrame(station::Station& st, int slot) {
-    const auto& b = st.s().szReadBuf;
-    if (st.journal && (b[0] != 0x00 || b[1] != 0x55)) {
-        st.journal->SlotEvent(st, slot, "misaligned frame (first word not 0x0055)");
-    }
-}
-
 // How often, at most, a growing count of dropped bytes is shown again on the slot's status.
 constexpr double kDroppedShowSeconds = 1.0;
 // Replies a pause can leave queued: the input queue and the operating system's buffer behind it.
 constexpr int kMostBacklogReplies = (kQueueBytes + 8192) / core::kFrameBytes;
 
-// Gathers the serial slot's next reply from its input queue, in step with the frame structure.
-// Returns whether a whole reply is gathered.
+// Gathers the serial slot's next reply from its input queue through the slot's framer. A port
+// that went away delivers no more than it holds, so that is cut into replies at once. Returns
+// whether a whole reply is gathered.
 bool GatherSerialInStep(station::Station& st, int n) {
     core::SharedState& s = st.s();
-    core::LinkState& link = s.link[n];
     const int port = s.slot[n].compPortSens;
-    int have = core::kFrameBytes - std::clamp(link.bytesToRead, 0, core::kFrameBytes);
-    const GatherResult gathered =
-        GatherReplyInStep(s.slot[n].szReadBufTCP.data(), have, [&](uint8_t* into, int wanted) {
+    return GatherSlotReply(
+        st, n,
+        [&](uint8_t* into, int wanted) {
             s.dataSize = st.serial.GetInQLen(port);
             if (s.dataSize <= 0) {
                 return 0;
             }
             return st.serial.ComRd(port, into, std::min(wanted, s.dataSize));
-        });
-    s.slot[n].droppedBytes += static_cast<uint64_t>(gathered.dropped);
-    link.bytesToRead = core::kFrameBytes - have;
-    return gathered.complete;
+        },
+        st.serial.IsGone(port));
+}
+
+// A conversation the sensor closed is given up once the run has read every whole reply it held
+// (triggered recording), or the reply of the cycle (interval recording). Returns whether it was.
+bool TakeCloseOnceRead(station::Station& st, int n) {
+    const core::SharedState& s = st.s();
+    if (!st.peerClosed[n] || (s.slot[n].inStep && s.link[n].bytesToRead == 0)) {
+        return false;
+    }
+    TakeSensorClose(st, n);
+    return true;
 }
 
 // A serial slot whose port went away during the run (adapter pulled, the other end of a
@@ -247,6 +248,13 @@ void WriteOrderToSensors(station::Station& st) {
             }
         } else if (IsTcpSlot(s, n)) {
             core::LinkState& link = s.link[n];
+            // A close that came after the cycle's read is taken before the next command.
+            if (st.peerClosed[n]) {
+                TakeSensorClose(st, n);
+                if (!Enabled(s, n)) {
+                    continue;
+                }
+            }
             if (link.tcpcon == 1) {
                 DiscardStaleTcpBytes(st, n);
             }
@@ -305,11 +313,14 @@ void ReadDataFromSensor(station::Station& st, int slot, RunOutputs& outputs) {
         return;  // what the port delivered before it went has been read
     }
     if (s.dataReceived == 1) {
-        NoteMisalignedFrame(st, slot);
         GetRxBufData(s);
         CopyDatatoVars(s);
         outputs.Deliver(slot);
+        TakeCloseOnceRead(st, slot);
         return;
+    }
+    if (TakeCloseOnceRead(st, slot)) {
+        return;  // the sensor had closed the conversation, and nothing whole was left of it
     }
     if (s.recordMode != core::RecordMode::Triggered) {
         if (s.recordPoll == 0) {
@@ -365,6 +376,7 @@ void KeepInStep(station::Station& st, bool on) {
         sl.discardBacklog = false;
         if (wanted) {
             s.link[n].bytesToRead = core::kFrameBytes;
+            st.framers[n].Restart();
         }
     }
 }

@@ -55,10 +55,10 @@ void ReadDataFromSensor(station::Station& st, int slot, RunOutputs& outputs);
 // True when an enabled slot has a complete reply waiting (what triggered recording waits for).
 [[nodiscard]] bool AnyReplyWaiting(station::Station& st);
 
-// Triggered recording: every enabled slot's stream kept in step with the frame structure (on), or
-// no longer (off, which also shows the final count of bytes dropped). A slot in step never
-// decodes a reply from bytes that begin inside another, and keeps the bytes of the next reply
-// instead of flushing them; the bytes it drops are counted on its status.
+// Triggered recording: every enabled slot's replies found in its byte stream by the shape learned
+// from it (on), or no longer (off, which also shows the final count of bytes dropped). A slot in
+// step never decodes a reply from bytes that begin inside another, and keeps the bytes of the next
+// reply instead of flushing them; the stray bytes it drops are counted on its status.
 void KeepInStep(station::Station& st, bool on);
 
 // After a pause: the next read of each serial slot takes one reply and discards the whole replies

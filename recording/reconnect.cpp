@@ -6,6 +6,7 @@
 #include "recording/run_journal.h"
 #include "sensorlink/serial_link.h"
 #include "sensorlink/serial_ports.h"
+#include "sensorlink/slot_framing.h"
 #include "sensorlink/tcp_clients.h"
 #include "sensorlink/tcp_link.h"
 
@@ -81,8 +82,9 @@ bool Reconnector::Lost(int slot) {
         return false;
     }
     core::LinkState& link = s.link[slot];
-    const int partial = core::kFrameBytes - std::clamp(link.bytesToRead, 0, core::kFrameBytes);
-    if (partial > 0 && partial < core::kFrameBytes) {
+    // A complete reply that came before the close is still read; a partial one is dropped.
+    const int partial = sensorlink::DropPartialReply(m_st, slot);
+    if (partial > 0) {
         Note(m_st, slot, "partial frame of " + std::to_string(partial) + " bytes lost");
     }
     SlotState& state = m_slots[slot];
@@ -98,10 +100,6 @@ bool Reconnector::Lost(int slot) {
         link.tcpcon = 0;
     }
     link.reconnecting = true;
-    // A complete reply that came before the close is still read; a partial one is dropped.
-    if (link.bytesToRead != 0) {
-        link.bytesToRead = core::kFrameBytes;
-    }
     state.attempt = 0;
     state.pause = kFirstReconnectPause;
     Note(m_st, slot, how);

@@ -4,12 +4,14 @@
 // neither the configuration nor the recording above them.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "core/shared_state.h"
 #include "core/station_view.h"
+#include "sensorlink/frame_sync.h"
 #include "sensorlink/serial_ports.h"
 #include "sensorlink/tcp_clients.h"
 
@@ -26,6 +28,11 @@ struct LinkContext {
     std::function<void(int slot, const std::string& event)> slotEvent;
     SerialPorts serial;
     TcpClients tcp;
+    // Triggered recording: where each slot's replies begin in its byte stream ([1..8]).
+    std::array<ReplyFramer, core::kSlotCount + 1> framers;
+    // A link whose sensor closed the TCP conversation during a run while it still held replies
+    // the run has not read; the slot leaves the run (or is connected again) once they are read.
+    std::array<bool, core::kSlotCount + 1> peerClosed{};
 
     [[nodiscard]] core::SharedState& s() { return *state; }
     [[nodiscard]] core::StationView& ui() { return *view; }

@@ -143,14 +143,19 @@ int TcpClients::Register(QTcpSocket* socket, const TcpCallback& callback) {
         }
     });
     QObject::connect(socket, &QTcpSocket::disconnected, this, [this, callback, h] {
-        if (callback) {
-            callback(h, kTcpEventDisconnected, 0);
-        }
-        // The conversation is gone; its handle no longer leads anywhere.
+        // The conversation is gone, but the bytes the server sent before it closed are not: they
+        // stay readable under the handle until they are read or the handle is let go.
         if (QTcpSocket* s = Find(h)) {
+            QByteArray rest = s->readAll();
+            if (!rest.isEmpty()) {
+                m_closed[h] = std::move(rest);
+            }
             m_sockets.erase(h);
             s->disconnect(this);
             s->deleteLater();
+        }
+        if (callback) {
+            callback(h, kTcpEventDisconnected, 0);
         }
     });
     return h;
@@ -179,7 +184,14 @@ int TcpClients::ClientTCPWrite(int handle, const uint8_t* data, int count, int t
 int TcpClients::ClientTCPRead(int handle, uint8_t* buffer, int count, int /*timeoutMs*/) {
     QTcpSocket* socket = Find(handle);
     if (socket == nullptr) {
-        return kTcpNoConnectionEstablished;
+        auto closed = m_closed.find(handle);
+        if (closed == m_closed.end()) {
+            return kTcpNoConnectionEstablished;
+        }
+        const int n = static_cast<int>(std::min<qsizetype>(std::max(count, 0), closed->second.size()));
+        std::copy_n(closed->second.constData(), n, reinterpret_cast<char*>(buffer));
+        closed->second.remove(0, n);
+        return n;
     }
     if (count <= 0) {
         return 0;
@@ -191,7 +203,7 @@ int TcpClients::ClientTCPRead(int handle, uint8_t* buffer, int count, int /*time
 int TcpClients::DisconnectFromTCPServer(int handle) {
     auto it = m_sockets.find(handle);
     if (it == m_sockets.end()) {
-        return kTcpNoConnectionEstablished;
+        return m_closed.erase(handle) > 0 ? 0 : kTcpNoConnectionEstablished;
     }
     QTcpSocket* socket = it->second;
     m_sockets.erase(it);
@@ -205,7 +217,9 @@ int TcpClients::DisconnectFromTCPServer(int handle) {
 int TcpClients::BytesAvailable(int handle) const {
     QTcpSocket* socket = Find(handle);
     if (socket == nullptr) {
-        return kTcpNoConnectionEstablished;
+        auto closed = m_closed.find(handle);
+        return closed == m_closed.end() ? kTcpNoConnectionEstablished
+                                        : static_cast<int>(closed->second.size());
     }
     return static_cast<int>(std::min<qint64>(socket->bytesAvailable(), INT32_MAX));
 }

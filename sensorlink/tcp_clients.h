@@ -3,6 +3,7 @@
 // data-ready and disconnect events, delivered on the GUI thread while it processes events.
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <cstdint>
 #include <functional>
@@ -53,9 +54,11 @@ class TcpClients : public QObject {
     int SetTCPDisconnectMode(int handle, int mode);
     // Bytes written, or a negative code.
     int ClientTCPWrite(int handle, const uint8_t* data, int count, int timeoutMs);
-    // Up to `count` bytes already received; 0 when none are waiting; negative on error.
+    // Up to `count` bytes already received; 0 when none are waiting; negative on error. A
+    // conversation the server closed still gives what it received before the close.
     int ClientTCPRead(int handle, uint8_t* buffer, int count, int timeoutMs);
-    // Closes the conversation; its callback is not called for it.
+    // Closes the conversation (or lets go of what a closed one still held); its callback is not
+    // called for it.
     int DisconnectFromTCPServer(int handle);
     // Bytes received and not yet read, or a negative code.
     [[nodiscard]] int BytesAvailable(int handle) const;
@@ -68,6 +71,8 @@ class TcpClients : public QObject {
     int m_nextHandle = 1;
     std::string m_lastConnectError;
     std::map<int, QTcpSocket*> m_sockets;
+    // What conversations closed by their server had received and not yet given out, by handle.
+    std::map<int, QByteArray> m_closed;
     int m_nextConnect = 1;
     std::map<int, QTcpSocket*> m_connecting;
 };

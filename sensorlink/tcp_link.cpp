@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "core/event_wait.h"
-#include "sensorlink/frame_sync.h"
+#include "sensorlink/slot_framing.h"
 
 namespace vantorel::sensorlink {
 
@@ -12,9 +12,10 @@ namespace {
 
 void CloseLink(LinkContext& st, int linkIndex) {
     core::LinkState& link = st.s().link[linkIndex];
-    if (link.tcpcon != 0) {
+    if (link.tcpcon != 0 || st.peerClosed[linkIndex]) {
         st.tcp.DisconnectFromTCPServer(link.tcp_hconversation);
         link.tcpcon = 0;
+        st.peerClosed[linkIndex] = false;
     }
 }
 
@@ -105,7 +106,7 @@ void InitTCP_IP(LinkContext& st) {
 void ReadPendingReply(LinkContext& st, int linkIndex) {
     core::SharedState& s = st.s();
     core::LinkState& link = s.link[linkIndex];
-    if (link.tcpcon != 1) {
+    if (link.tcpcon != 1 && !st.peerClosed[linkIndex]) {
         return;
     }
     // The next byte always goes to offset 36 - count; a count outside 0..36 (never armed, or
@@ -116,15 +117,15 @@ void ReadPendingReply(LinkContext& st, int linkIndex) {
     }
     uint8_t* buffer = s.ReceiveBuffer(linkIndex);
     if (core::IsSlot(linkIndex) && s.slot[linkIndex].inStep) {
-        // Replies follow each other without a command between them: gathered in step with the
-        // frame structure, and only as many bytes as the reply still needs.
-        int have = core::kFrameBytes - count;
-        const GatherResult gathered = GatherReplyInStep(buffer, have, [&](uint8_t* into, int wanted) {
-            s.bytesRead = st.tcp.ClientTCPRead(link.tcp_hconversation, into, wanted, kRequestWriteTimeoutMs);
-            return s.bytesRead;
-        });
-        s.slot[linkIndex].droppedBytes += static_cast<uint64_t>(gathered.dropped);
-        link.bytesToRead = core::kFrameBytes - have;
+        // Replies follow each other without a command between them: the slot's framer finds them.
+        GatherSlotReply(
+            st, linkIndex,
+            [&](uint8_t* into, int wanted) {
+                s.bytesRead =
+                    st.tcp.ClientTCPRead(link.tcp_hconversation, into, wanted, kRequestWriteTimeoutMs);
+                return s.bytesRead;
+            },
+            st.peerClosed[linkIndex]);
         return;
     }
     const int n = st.tcp.ClientTCPRead(link.tcp_hconversation, buffer + core::kFrameBytes - count, count,
@@ -143,21 +144,58 @@ int ClientTCPCB(LinkContext& st, int linkIndex, int handle, int event, int /*err
     } else if (event == kTcpEventDisconnected) {
         if (linkIndex == core::kTestLink) {
             if (handle == link.tcp_hconversation) {
-                link.tcpcon = 0;
+                // A reply that came with the close still counts; then the conversation is let go.
+                st.peerClosed[linkIndex] = true;
+                ReadPendingReply(st, linkIndex);
+                CloseLink(st, linkIndex);
+            } else {
+                st.tcp.DisconnectFromTCPServer(handle);
             }
         } else {
-            if (st.slotLost && st.slotLost(linkIndex)) {
-                return 0;  // stays in the run while it is connected again
-            }
-            st.ui().ShowSlotStatus(linkIndex, "Sensor is Disconnected.");
-            s.slot[linkIndex].enableSensor = 0;
             link.tcpcon = 0;
-            if (st.slotEvent) {
-                st.slotEvent(linkIndex, "disconnected, leaves the run");
+            st.peerClosed[linkIndex] = true;
+            // Every byte that came before the close belongs to the run. What completes the reply
+            // under way is taken now. Triggered recording reads the whole replies the conversation
+            // still holds before the slot leaves the run or is connected again. In interval
+            // recording the cycle's reply waits in the slot's buffer: a reconnect begins at once,
+            // while leaving the run waits for the cycle's read.
+            ReadPendingReply(st, linkIndex);
+            const bool inRun = static_cast<bool>(st.slotEvent);
+            const bool readFirst = s.slot[linkIndex].inStep ? link.bytesToRead == 0 : !st.slotLost;
+            if (!inRun || !readFirst) {
+                TakeSensorClose(st, linkIndex);
             }
         }
     }
     return 0;
+}
+
+void TakeSensorClose(LinkContext& st, int slot) {
+    core::SharedState& s = st.s();
+    core::LinkState& link = s.link[slot];
+    if (st.peerClosed[slot]) {
+        // Bytes behind the last whole reply that no read wanted: the rest of an over-long reply in
+        // interval recording.
+        const int rest = st.tcp.BytesAvailable(link.tcp_hconversation);
+        if (rest > 0 && st.slotEvent) {
+            st.slotEvent(slot, std::to_string(rest) + " stale bytes discarded");
+        }
+        st.tcp.DisconnectFromTCPServer(link.tcp_hconversation);
+        st.peerClosed[slot] = false;
+    }
+    link.tcpcon = 0;
+    if (st.slotLost && st.slotLost(slot)) {
+        return;  // stays in the run while it is connected again
+    }
+    const int partial = DropPartialReply(st, slot);
+    if (partial > 0 && st.slotEvent) {
+        st.slotEvent(slot, "partial frame of " + std::to_string(partial) + " bytes lost");
+    }
+    st.ui().ShowSlotStatus(slot, "Sensor is Disconnected.");
+    s.slot[slot].enableSensor = 0;
+    if (st.slotEvent) {
+        st.slotEvent(slot, "disconnected, leaves the run");
+    }
 }
 
 void DisconnectTcpIp(LinkContext& st) {

@@ -39,6 +39,11 @@ int ClientTCPCB(LinkContext& st, int linkIndex, int handle, int event, int error
 // data-ready handler and after re-arming a link, so bytes already received are not left unread.
 void ReadPendingReply(LinkContext& st, int linkIndex);
 
+// A slot's sensor closed the conversation during a run and the run has read the whole replies it
+// sent before the close: the conversation is let go and the slot leaves the run, or stays in it
+// while it is connected again (with reconnect on). A partial reply left over is logged.
+void TakeSensorClose(LinkContext& st, int slot);
+
 // Closes every open conversation: the test link, then slots 1..8.
 void DisconnectTcpIp(LinkContext& st);
 

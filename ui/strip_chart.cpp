@@ -51,6 +51,8 @@ StripChart::StripChart(QWidget* parent) : QCustomPlot(parent) {
     QCPLayer* traces = layer(QStringLiteral("main"));
     traces->setMode(QCPLayer::lmBuffered);
     moveLayer(traces, layer(layerCount() - 1), QCustomPlot::limAbove);
+    // The chart fills all of its area, so nothing below it is painted again when it changes.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 
     m_timer.setSingleShot(true);
     m_timer.setInterval(kRepaintMs);
@@ -121,6 +123,7 @@ void StripChart::Redraw() {
     m_framedRange = m_yRange;
     m_framedColour = m_plotColour;
     m_framed = true;
+    ++m_frameRedraws;
     // The buffers are drawn at once; the widget is repainted in the next paint pass.
     replot(QCustomPlot::rpRefreshHint);
 }

@@ -1,6 +1,7 @@
 // A slot's strip chart: three traces (value, upper limit, lower limit) of 1000 points each, from the
 // interleaved 3000-element chart history, with a manual Y range and a plot-area colour. A reply only
-// stores the data and marks the chart dirty; a timer redraws it at most about 30 times a second.
+// stores the data and marks the chart dirty; a timer redraws it at most about 30 times a second. A
+// redraw draws the traces alone unless the range or the colour changed.
 #pragma once
 
 #include <qcustomplot.h>
@@ -32,6 +33,8 @@ class StripChart : public QCustomPlot {
     }
     [[nodiscard]] bool RepaintPending() const { return m_timer.isActive(); }
     [[nodiscard]] int Repaints() const { return m_repaints; }
+    // Redraws of the frame (axes, grid, plot area); the other redraws draw the traces alone.
+    [[nodiscard]] int FrameRedraws() const { return m_frameRedraws; }
     // Draws what is pending now instead of at the next timer tick.
     void Flush();
 
@@ -53,6 +56,7 @@ class StripChart : public QCustomPlot {
     bool m_framed = false;
     QTimer m_timer;
     int m_repaints = 0;
+    int m_frameRedraws = 0;
 };
 
 }  // namespace vantorel::ui

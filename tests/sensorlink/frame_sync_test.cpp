@@ -1,46 +1,55 @@
-// Gathering data replies in step with the frame structure, byte by byte: pieces of any size,
-// bytes that cannot start a reply, a start split across reads, and a reply never read past its end.
+// Finding the replies in a triggered byte stream, byte by byte: whatever head and length the
+// sensor's replies have, stray and lost bytes, a stream that ends early, a stream that cannot be
+// checked, and a stream that starts again after a lost connection.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
-#include "core/shared_state.h"
 #include "sensorlink/frame_sync.h"
 
-using namespace vantorel;
+using vantorel::sensorlink::FrameStep;
+using vantorel::sensorlink::ReplyFramer;
 
 namespace {
 
-// A data reply whose words 2..17 all hold `tag` (so a misaligned decode shows at once).
-std::vector<uint8_t> Reply(uint8_t tag) {
-    std::vector<uint8_t> r(core::kFrameBytes, 0);
-    r[1] = 0x55;
-    r[3] = 0x05;
-    for (int k = 2; k < core::kFrameWords; ++k) {
-        r[2 * k] = tag;
-        r[2 * k + 1] = tag;
-    }
+using Head = std::array<uint8_t, 4>;
+using Bytes = std::vector<uint8_t>;
+
+constexpr Head kPolled = {0x00, 0x55, 0x00, 0x05};
+constexpr Head kEchoed = {0x00, 0x55, 0x00, 0x32};
+constexpr Head kZero = {0x00, 0x00, 0x00, 0x00};
+constexpr Head kOther = {0x12, 0x34, 0xAB, 0xCD};
+
+// A reply of `length` bytes: the head, then bytes 4..35 all `tag` (so a reply cut at the wrong
+// place shows at once), then 0xAA up to its length.
+Bytes Reply(const Head& head, uint8_t tag, int length = 36) {
+    Bytes r(static_cast<std::size_t>(length), 0xAA);
+    std::copy(head.begin(), head.end(), r.begin());
+    std::fill(r.begin() + 4, r.begin() + 36, tag);
     return r;
 }
 
-std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
-    std::vector<uint8_t> all;
-    for (const auto& p : parts) {
-        all.insert(all.end(), p.begin(), p.end());
+// Replies tagged 1..count, with `stray` bytes 0xEE after the replies whose tags are listed.
+Bytes Stream(const Head& head, int count, int length, std::vector<int> strayAfter = {}, int stray = 0) {
+    Bytes all;
+    for (int tag = 1; tag <= count; ++tag) {
+        const Bytes r = Reply(head, static_cast<uint8_t>(tag), length);
+        all.insert(all.end(), r.begin(), r.end());
+        if (std::find(strayAfter.begin(), strayAfter.end(), tag) != strayAfter.end()) {
+            all.insert(all.end(), static_cast<std::size_t>(stray), 0xEE);
+        }
     }
     return all;
 }
 
-// A link that holds `bytes` and hands them out in pieces of at most `piece` bytes per read.
-struct Stream {
-    std::vector<uint8_t> bytes;
+// A link that hands out `bytes` in pieces of at most `piece` bytes per read.
+struct Link {
+    Bytes bytes;
     std::size_t at = 0;
     int piece = 1;
-    int largestAsk = 0;
-
     int Read(uint8_t* into, int count) {
-        largestAsk = std::max(largestAsk, count);
         const int n = std::min<int>({count, piece, static_cast<int>(bytes.size() - at)});
         std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), n, into);
         at += static_cast<std::size_t>(n);
@@ -48,64 +57,166 @@ struct Stream {
     }
 };
 
-}  // namespace
+struct Outcome {
+    std::vector<int> tags;  // of the replies handed out, in order; -1 for a reply cut wrongly
+    int dropped = 0;
+    int misses = 0;
+    int uncheckable = 0;
+};
 
-TEST(FrameSync, RepliesAreTakenWholeAndInStepWhateverComesBetween) {
-    const std::vector<uint8_t> junk4(4, 0xAA);
-    const std::vector<uint8_t> nine = Reply(9);
-    const std::vector<uint8_t> tailOfNine(nine.begin() + 7, nine.end());
-    const struct {
-        const char* what;
-        std::vector<uint8_t> stream;
-        std::vector<uint8_t> expectedTags;
-        int expectedDropped;
-    } cases[] = {
-        {"back to back", Join({Reply(1), Reply(2), Reply(3)}), {1, 2, 3}, 0},
-        {"4 extra bytes after each reply",
-         Join({Reply(1), junk4, Reply(2), junk4, Reply(3), junk4}),
-         {1, 2, 3},
-         12},  // the last 4 are dropped while looking for a fourth reply
-        {"starts inside a reply", Join({tailOfNine, Reply(4)}), {4}, 29},
-        // 00 55 00 at the end of junk looks like a start until the next byte says otherwise.
-        {"a false start before a reply", Join({{0x00, 0x55, 0x00, 0x07, 0x00, 0x55}, Reply(5)}), {5}, 6},
-        {"nothing but junk", std::vector<uint8_t>(100, 0x55), {}, 100},
-    };
-    for (const auto& c : cases) {
-        for (const int piece : {1, 3, 7, 36, 1000}) {
-            Stream link{c.stream, 0, piece};
-            std::vector<uint8_t> tags;
-            int dropped = 0;
-            uint8_t reply[core::kFrameBytes] = {};
-            int have = 0;
-            for (;;) {
-                const sensorlink::GatherResult r = sensorlink::GatherReplyInStep(
-                    reply, have, [&](uint8_t* into, int count) { return link.Read(into, count); });
-                dropped += r.dropped;
-                if (!r.complete) {
-                    break;
-                }
-                EXPECT_EQ(reply[1], 0x55);
-                EXPECT_EQ(reply[3], 0x05);
-                EXPECT_EQ(reply[4], reply[35]) << c.what << ": a reply mixed from two";
-                tags.push_back(reply[4]);
-                have = 0;
+// Feeds `link` through `framer` as a run reads it (one reply per call while replies come), then,
+// with `close`, once more as after the link was closed.
+void Drain(ReplyFramer& framer, Link& link, const Head& head, bool close, Outcome& out) {
+    for (bool ended = false;; ended = close) {
+        for (;;) {
+            uint8_t reply[36] = {};
+            const FrameStep step = framer.Next(
+                reply, [&](uint8_t* into, int n) { return link.Read(into, n); }, ended);
+            out.dropped += step.dropped;
+            out.misses += step.headMisses;
+            out.uncheckable += step.uncheckable ? 1 : 0;
+            if (!step.complete) {
+                break;
             }
-            EXPECT_EQ(tags, c.expectedTags) << c.what << ", pieces of " << piece;
-            EXPECT_EQ(dropped + have + 36 * static_cast<int>(tags.size()), static_cast<int>(c.stream.size()))
-                << c.what;
-            EXPECT_EQ(dropped, c.expectedDropped) << c.what << ", pieces of " << piece;
-            EXPECT_LE(link.largestAsk, core::kFrameBytes) << "never more than a reply still needs";
+            const bool whole = std::equal(head.begin(), head.end(), reply) &&
+                               std::all_of(reply + 4, reply + 36, [&](uint8_t b) { return b == reply[4]; });
+            out.tags.push_back(whole ? reply[4] : -1);
+        }
+        if (ended || !close) {
+            return;
         }
     }
 }
 
-TEST(FrameSync, TheBytesOfTheNextReplyStayWithTheLink) {
-    const std::vector<uint8_t> two = Join({Reply(1), Reply(2)});
-    Stream link{two, 0, 1000};
-    uint8_t reply[core::kFrameBytes] = {};
-    int have = 0;
-    const auto r =
-        sensorlink::GatherReplyInStep(reply, have, [&](uint8_t* into, int n) { return link.Read(into, n); });
-    EXPECT_TRUE(r.complete);
-    EXPECT_EQ(link.at, 36u) << "the second reply was not touched";
+std::vector<int> Tags(int from, int to) {
+    std::vector<int> tags;
+    for (int t = from; t <= to; ++t) {
+        tags.push_back(t);
+    }
+    return tags;
+}
+
+}  // namespace
+
+TEST(ReplyFramer, EveryReplyOnceInOrderWhateverItsHeadLengthAndStrayBytes) {
+    const struct {
+        const char* what;
+        Head head;
+        Bytes stream;
+        int count;  // replies tagged 1..count
+        int dropped;
+        int misses;
+    } cases[] = {
+        {"36-byte replies as polled", kPolled, Stream(kPolled, 8, 36), 8, 0, 0},
+        {"50-byte replies echoing the start command", kEchoed, Stream(kEchoed, 8, 50), 8, 0, 0},
+        {"a head of zeros, 256-byte replies", kZero, Stream(kZero, 5, 256), 5, 0, 0},
+        {"stray bytes after replies 4 and 6", kOther, Stream(kOther, 9, 36, {4, 6}, 3), 9, 6, 2},
+        {"50-byte replies, stray bytes after every second", kZero, Stream(kZero, 9, 50, {2, 4, 6, 8}, 5), 9,
+         20, 4},
+        // While the shape is still being learned.
+        {"a stray byte after the first reply", kEchoed, Stream(kEchoed, 8, 50, {1}, 1), 8, 1, 1},
+        // The end of the stream comes before the shape is confirmed: what came is still cut right.
+        {"two 50-byte replies, then the close", kEchoed, Stream(kEchoed, 2, 50), 2, 0, 0},
+        {"one reply, then the close", kOther, Stream(kOther, 1, 36), 1, 0, 0},
+        {"three 40-byte replies, then the close", kPolled, Stream(kPolled, 3, 40), 3, 0, 0},
+    };
+    for (const auto& c : cases) {
+        for (const int piece : {1, 5, 36, 1000}) {
+            SCOPED_TRACE(std::string(c.what) + ", pieces of " + std::to_string(piece));
+            ReplyFramer framer;
+            Link link{c.stream, 0, piece};
+            Outcome out;
+            Drain(framer, link, c.head, true, out);
+            EXPECT_EQ(out.tags, Tags(1, c.count));
+            EXPECT_EQ(out.dropped, c.dropped);
+            EXPECT_EQ(out.misses, c.misses);
+            EXPECT_EQ(out.uncheckable, 0);
+        }
+    }
+}
+
+// Replies of 300 bytes: their head does not recur within the 768 bytes it is looked for in, so the
+// stream is cut into consecutive 36-byte replies, said once, and not a byte is thrown away.
+TEST(ReplyFramer, AStreamThatCannotBeCheckedLosesNothing) {
+    const Bytes stream = Stream(kEchoed, 6, 300);
+    for (const int piece : {1, 1000}) {
+        SCOPED_TRACE(piece);
+        ReplyFramer framer;
+        Link link{stream, 0, piece};
+        Outcome out;
+        Drain(framer, link, kEchoed, true, out);
+        EXPECT_EQ(out.uncheckable, 1);
+        EXPECT_TRUE(framer.Uncheckable());
+        EXPECT_EQ(out.dropped, 0);
+        EXPECT_EQ(out.misses, 0);
+        EXPECT_EQ(static_cast<int>(out.tags.size()) * 36 + framer.Held(), static_cast<int>(stream.size()));
+        ASSERT_FALSE(out.tags.empty());
+        EXPECT_EQ(out.tags.front(), 1) << "the first reply begins the stream";
+    }
+}
+
+// Once the shape is known, a reply is handed out as soon as its 36 bytes are in: neither its extra
+// bytes nor the next reply are waited for.
+TEST(ReplyFramer, ALearnedShapeHandsEachReplyOutAtOnce) {
+    ReplyFramer framer;
+    Link link{Stream(kEchoed, 4, 50), 0, 1000};
+    Outcome out;
+    Drain(framer, link, kEchoed, false, out);
+    ASSERT_EQ(out.tags, Tags(1, 4));
+    EXPECT_EQ(framer.ReplyLength(), 50);
+
+    const Bytes fifth = Reply(kEchoed, 5, 50);
+    link.bytes.insert(link.bytes.end(), fifth.begin(), fifth.begin() + 36);
+    Drain(framer, link, kEchoed, false, out);
+    EXPECT_EQ(out.tags, Tags(1, 5));
+}
+
+// Bytes lost inside a reply: the stream is found again at the next head that the learned length
+// confirms. The damaged reply cannot be told from a whole one when it is handed out (a reply is
+// handed out as soon as its 36 bytes are in), the reply it ran into is lost, and every reply after
+// them is taken as sent.
+TEST(ReplyFramer, LostBytesCostTheDamagedReplyAndTheOneTheyRunInto) {
+    Bytes stream = Stream(kPolled, 8, 36);
+    stream.erase(stream.begin() + 2 * 36 + 10, stream.begin() + 2 * 36 + 20);  // inside reply 3
+    ReplyFramer framer;
+    Link link{stream, 0, 7};
+    Outcome out;
+    Drain(framer, link, kPolled, true, out);
+    EXPECT_EQ(out.tags, (std::vector<int>{1, 2, -1, 5, 6, 7, 8}));
+    EXPECT_EQ(out.misses, 1);
+}
+
+// After a lost connection the next stream begins with a reply: a learned shape holds for it at
+// once; a shape taken only from the end of a short stream is learned again, with the new head.
+TEST(ReplyFramer, ANewStreamAfterACut) {
+    {
+        ReplyFramer framer;
+        Bytes first = Stream(kEchoed, 5, 50);
+        first.insert(first.end(), {0x00, 0x55, 0x00});  // the start of a reply cut off by the close
+        Link link{first, 0, 1000};
+        Outcome out;
+        Drain(framer, link, kEchoed, true, out);
+        EXPECT_EQ(out.tags, Tags(1, 5));
+        EXPECT_EQ(framer.Cut(), 3) << "the unfinished reply";
+        const Bytes sixth = Reply(kEchoed, 6, 50);
+        link.bytes.insert(link.bytes.end(), sixth.begin(), sixth.begin() + 36);
+        Drain(framer, link, kEchoed, false, out);
+        EXPECT_EQ(out.tags, Tags(1, 6));
+        EXPECT_EQ(out.misses, 0);
+    }
+    {
+        ReplyFramer framer;
+        Link link{Stream(kPolled, 2, 36), 0, 1000};
+        Outcome out;
+        Drain(framer, link, kPolled, true, out);
+        EXPECT_EQ(out.tags, Tags(1, 2));
+        EXPECT_EQ(framer.Cut(), 0);
+        Outcome again;
+        link.bytes = Stream(kOther, 6, 44);
+        link.at = 0;
+        Drain(framer, link, kOther, true, again);
+        EXPECT_EQ(again.tags, Tags(1, 6));
+        EXPECT_EQ(again.misses, 0);
+        EXPECT_EQ(framer.ReplyLength(), 44);
+    }
 }

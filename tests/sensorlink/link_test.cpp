@@ -249,6 +249,8 @@ TEST_F(LinkTest, ServerThatClosesLeavesTheSlotDisconnected) {
     EXPECT_TRUE(core::WaitUntil(core::Timer() + 5.0, [&] { return st.s().link[5].tcpcon == 0; }));
     EXPECT_EQ(st.s().slot[5].enableSensor, 0);
     EXPECT_EQ(view.lastStatus[5], "Sensor is Disconnected.");
+    // Outside a run nothing waits for the bytes of a closed conversation: it is let go at once.
+    EXPECT_LT(st.tcp.BytesAvailable(st.s().link[5].tcp_hconversation), 0);
 }
 
 TEST_F(LinkTest, ReopeningAPortAndBaudRateIndices) {

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 #include "tests/ui/ui_fixture.h"
 #include "ui/slot_display.h"
@@ -120,8 +121,9 @@ TEST_F(GuiLiveDisplayTest, ABurstIsPaintedOnceWithItsNewestValues) {
 }
 
 // Between changes of range or colour only the traces are drawn again; the frame must still follow
-// every change, also one that comes after a series of trace-only redraws.
-TEST_F(GuiLiveDisplayTest, TheChartFrameFollowsRangeAndColourBetweenTraceRedraws) {
+// every change, also one that comes after a series of trace-only redraws, and the limit traces
+// every change of the band.
+TEST_F(GuiLiveDisplayTest, TheChartFollowsRangeColourAndBandBetweenTraceRedraws) {
     Load();
     W().Sensors().Row(2).enable->click();
     ui::StripChart* chart = W().Slot(2).W().chart;
@@ -129,18 +131,26 @@ TEST_F(GuiLiveDisplayTest, TheChartFrameFollowsRangeAndColourBetweenTraceRedraws
     core::LiveDisplay live;
     live.chart = &history;
     struct Step {
-        double value, yMin, yMax;
+        double value, upper, yMin, yMax;
         uint32_t plot;
+        bool frame;  // the frame is drawn again
     };
     const Step steps[] = {
-        {5.0, 2.5, 7.5, core::kLightGrey},   // first frame
-        {6.0, 2.5, 7.5, core::kLightGrey},   // traces only
-        {7.0, 2.5, 7.5, core::kLightGrey},   // traces only
-        {9.0, 2.5, 11.0, core::kLightGrey},  // range grows
-        {9.5, 2.5, 11.0, core::kRed},        // colour turns
+        {5.0, 0.0, 2.5, 7.5, core::kLightGrey, true},   // first frame
+        {6.0, 0.0, 2.5, 7.5, core::kLightGrey, false},  // traces only
+        {7.0, 0.0, 2.5, 7.5, core::kLightGrey, false},  // traces only
+        {9.0, 0.0, 2.5, 11.0, core::kLightGrey, true},  // range grows
+        {9.5, 0.0, 2.5, 11.0, core::kRed, true},        // colour turns
+        {9.6, 0.0, 2.5, 11.0, core::kRed, false},       // traces only
+        {9.7, 10.0, 2.5, 11.0, core::kRed, false},      // the band changes: traces only
+        {9.8, 10.0, 2.5, 11.0, core::kRed, false},      // its step moves along the chart
     };
     for (const Step& step : steps) {
+        const int frames = chart->FrameRedraws();
+        // The chart scrolls: every point moves one place to the left.
+        std::copy(history.begin() + 3, history.end(), history.begin());
         history[2997] = step.value;
+        history[2998] = step.upper;
         live.value = step.value;
         live.yMin = step.yMin;
         live.yMax = step.yMax;
@@ -151,6 +161,9 @@ TEST_F(GuiLiveDisplayTest, TheChartFrameFollowsRangeAndColourBetweenTraceRedraws
         EXPECT_DOUBLE_EQ(chart->yAxis->range().upper, step.yMax) << step.value;
         EXPECT_EQ(chart->axisRect()->backgroundBrush().color().rgb() & 0xFFFFFFu, step.plot) << step.value;
         EXPECT_DOUBLE_EQ(chart->graph(0)->data()->at(999)->value, step.value);
+        EXPECT_DOUBLE_EQ(chart->graph(1)->data()->at(999)->value, step.upper) << step.value;
+        EXPECT_DOUBLE_EQ(chart->graph(1)->data()->at(998)->value, history[2995]) << step.value;
+        EXPECT_EQ(chart->FrameRedraws() - frames, step.frame ? 1 : 0) << step.value;
     }
 }
 

@@ -65,6 +65,30 @@ bool ApplyValue(SensorOptions& o, const QString& name, const QString& value) {
         o.rate = rate;
         return true;
     }
+    if (name == "--head") {
+        const QStringList words = value.split(',');
+        bool ok0 = false;
+        bool ok1 = false;
+        const uint value0 = words.size() == 2 ? words[0].toUInt(&ok0, 16) : 0;
+        const uint value1 = words.size() == 2 ? words[1].toUInt(&ok1, 16) : 0;
+        if (!ok0 || !ok1 || value0 > 0xFFFF || value1 > 0xFFFF) {
+            return false;
+        }
+        o.headWord0 = static_cast<uint16_t>(value0);
+        o.headWord1 = static_cast<uint16_t>(value1);
+        return true;
+    }
+    if (name == "--stray") {
+        const QStringList parts = value.split(',');
+        const auto every = parts.size() == 2 ? IntIn(parts[0], 1, 1 << 30) : std::nullopt;
+        const auto bytes = parts.size() == 2 ? IntIn(parts[1], 1, kMaxBytes) : std::nullopt;
+        if (!every || !bytes) {
+            return false;
+        }
+        o.strayEvery = *every;
+        o.strayBytes = *bytes;
+        return true;
+    }
     if (name == "--split") {
         const auto sizes = SplitSizes(value);
         if (sizes) {
@@ -90,9 +114,9 @@ bool ApplyValue(SensorOptions& o, const QString& name, const QString& value) {
 }
 
 bool TakesValue(const QString& name) {
-    static const QStringList kNames = {"--id",       "--gf",    "--pp",        "--channels", "--rate",
-                                       "--delay",    "--split", "--gap",       "--extra",    "--close-after",
-                                       "--seq-word", "--baud",  "--extra-data"};
+    static const QStringList kNames = {"--id",       "--gf",    "--pp",         "--channels", "--rate",
+                                       "--delay",    "--split", "--gap",        "--extra",    "--close-after",
+                                       "--seq-word", "--baud",  "--extra-data", "--head",     "--stray"};
     return kNames.contains(name);
 }
 
@@ -200,6 +224,8 @@ Options after a sensor apply to that sensor; options before the first sensor are
   --gap MS
   --extra N            append N extra bytes (0xAA) after each reply
   --extra-data N       append N extra bytes (0xAA) after each data reply only
+  --head W0,W1         words 0 and 1 of each data reply, in hexadecimal (default 0055,0005)
+  --stray K,N          after every K-th data reply, N stray bytes (0xEE), as line noise would add
   --silent             never answer
   --close-after N      TCP: close the connection after sending N frames (any replies) on it
   --seq-word K         word (13..17) that carries the sequence number (default 13)
@@ -218,7 +244,7 @@ Commands understood (word 0 = 0x0055, word 1 = command, word 2 = parameter):
   5       reply with one data frame
   50, 1   start automatic sending of data frames at the set rate
   50, 0   stop automatic sending (no reply)
-Other commands are ignored. Data frame words: 0 = 0x0055, 1 = 5, 2..12 = CH_REF, CH_DIR, CH_DIF,
+Other commands are ignored. Data frame words: 0 = 0x0055, 1 = 5 (or as --head says), 2..12 = CH_REF, CH_DIR, CH_DIF,
 NORM, INT, GF, VECTOR, TEMP, GF_RAW, PP, TRIGGER (GF and PP as value x 10, rounded, clamped to
 0..65535), and in the sequence word a count of the data frames this sensor sent (from 0, wrapping
 at 65536), so a reader can count lost frames.

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -27,6 +28,12 @@ struct SensorOptions {
     int gapMs = 100;
     int extra = 0;      // after every reply
     int extraData = 0;  // after data replies only
+    // Words 0 and 1 of every data reply: a sensor may put anything there.
+    uint16_t headWord0 = 0x0055;
+    uint16_t headWord1 = 5;
+    // Line noise: after every strayEvery-th data reply, strayBytes bytes 0xEE.
+    int strayEvery = 0;
+    int strayBytes = 0;
     bool silent = false;
     int closeAfter = 0;  // TCP: frames per connection, 0 = never close
     int seqWord = 13;

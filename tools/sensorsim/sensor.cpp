@@ -200,8 +200,8 @@ QByteArray Sensor::build(Reply reply) {
         bytes = IdentificationText(m_options);
     } else {
         Words words{};
-        words[0] = kSync;
-        words[1] = kCmdData;
+        words[0] = m_options.headWord0;
+        words[1] = m_options.headWord1;
         const uint16_t channel = m_options.channels.counting ? m_sequence : m_options.channels.value;
         for (const int k : {2, 3, 4, 5, 6, 8, 9, 10, 12}) {
             words[k] = channel;
@@ -211,6 +211,9 @@ QByteArray Sensor::build(Reply reply) {
         words[m_options.seqWord] = m_sequence++;  // wraps at 65536
         bytes = EncodeFrame(words);
         bytes.append(QByteArray(m_options.extraData, static_cast<char>(0xAA)));
+        if (m_options.strayEvery > 0 && m_sequence % m_options.strayEvery == 0) {
+            bytes.append(QByteArray(m_options.strayBytes, static_cast<char>(0xEE)));
+        }
     }
     bytes.append(QByteArray(m_options.extra, static_cast<char>(0xAA)));
     return bytes;
