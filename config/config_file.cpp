@@ -263,6 +263,8 @@ void Load(core::SharedState& s, Configuration& cfg, LoadReport* report) {
     if (report != nullptr) {
         report->readResult = readResult;
     }
+    // A file that cannot be read leaves the defaults, which come from no file.
+    s.configFile = readResult == ini::kSuccess ? s.file_name : std::string();
     for (int n = 1; n <= 8; ++n) {
         cfg.sensor[n] = ReadSensorConfFromIniFile(ini.get(), SlotSection(n), report);
         KeepWorkingSet(s, cfg.sensor[n]);
@@ -297,6 +299,9 @@ int SaveConfigurationFileToDisk(core::SharedState& s, const Configuration& cfg) 
     WriteRecModeConfToIniFile(ini.get(), cfg.record, failure);
     const int result = failure != ini::kSuccess ? failure : ini::Ini_WriteToFile(ini.get(), s.file_name);
     ini::Ini_Dispose(ini);
+    if (result == ini::kSuccess) {
+        s.configFile = s.file_name;
+    }
     return result;
 }
 

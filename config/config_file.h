@@ -34,13 +34,15 @@ struct LoadReport {
 };
 
 // Loads s.file_name into cfg; a file that is missing or unreadable gives the default
-// configuration. Leaves slot 8's link settings in the working set of s.
+// configuration. s.configFile then names the file, or is empty when it could not be read. Leaves
+// slot 8's link settings in the working set of s.
 void LoadConfigurationFileFromDisk(core::SharedState& s, Configuration& cfg);
 // The same load, telling for every item where its value came from.
 LoadReport LoadConfigurationFileWithReport(core::SharedState& s, Configuration& cfg);
 
-// Writes cfg to s.file_name, replacing the whole file. Leaves slot 8's link settings in the
-// working set of s. Returns 0 or the negative INI write code; on failure the former file is intact.
+// Writes cfg to s.file_name, replacing the whole file; once it is saved, s.configFile names it.
+// Leaves slot 8's link settings in the working set of s. Returns 0 or the negative INI write code;
+// on failure the former file is intact.
 int SaveConfigurationFileToDisk(core::SharedState& s, const Configuration& cfg);
 // Why a save failed, for the operator.
 [[nodiscard]] std::string SaveErrorText(int code);

@@ -140,7 +140,10 @@ struct SharedState {
     std::array<std::string, 11> prodParaBuf;   // [1..10], at most kProductParamMax bytes
 
     std::string proj_dir;
-    std::string file_name;
+    std::string file_name;  // the file a load, save or printout works on right now
+    // The file the working configuration was last loaded from or saved to; empty while it holds
+    // the defaults of no file. The records of a run name it (file_name also serves printing).
+    std::string configFile;
     std::string outputBase;  // the run's output file names start with it (set at Start)
 
     // The test link's count and receive buffer are the shared ones.

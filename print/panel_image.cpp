@@ -1,9 +1,13 @@
 #include "print/panel_image.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QImage>
 #include <QPointer>
+#include <QSaveFile>
 #include <QWidget>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace vantorel::print {
@@ -68,9 +72,15 @@ class ShownInPlace {
 
 }  // namespace
 
-int SavePanelDisplayToFile(QWidget* panel, const std::string& path) {
+int SavePanelDisplayToFile(QWidget* panel, const std::string& path, std::string* error) {
+    const auto fail = [error](int code, const QString& why) {
+        if (error) {
+            *error = why.toStdString();
+        }
+        return code;
+    };
     if (!panel) {
-        return -1;
+        return fail(-1, QStringLiteral("no panel"));
     }
     QImage image;
     {
@@ -80,12 +90,36 @@ int SavePanelDisplayToFile(QWidget* panel, const std::string& path) {
         LayOut();
         image = QImage(panel->size(), QImage::Format_RGB32);
         if (image.isNull()) {
-            return -1;
+            return fail(-1, QStringLiteral("no memory for the image"));
         }
         image.fill(panel->palette().color(panel->backgroundRole()));
         panel->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
     }
-    return image.save(QString::fromStdString(path), "BMP") ? 0 : -2;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "BMP")) {
+        return fail(-2, QStringLiteral("the image cannot be encoded"));
+    }
+    // Written beside the file and renamed over it once complete, so a write that fails halfway
+    // (a full disk) leaves no torn picture behind.
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly)) {
+        return fail(-2, file.errorString());
+    }
+    // Qt says "Unknown error" for a write the system cut short (a full disk, a file size limit): the
+    // errno of the failed call, read at once, says why.
+    errno = 0;
+    const bool written = file.write(bytes) == bytes.size();
+    int cause = errno;
+    if (written) {
+        errno = 0;
+        if (file.commit()) {
+            return 0;
+        }
+        cause = errno;
+    }
+    return fail(-2, cause != 0 ? QString::fromLocal8Bit(std::strerror(cause)) : file.errorString());
 }
 
 }  // namespace vantorel::print

@@ -9,7 +9,8 @@ class QWidget;
 namespace vantorel::print {
 
 // Saves an image of the whole panel to `path` as BMP, replacing an older file. 0 on success,
-// negative when there is no panel or the file cannot be written.
-int SavePanelDisplayToFile(QWidget* panel, const std::string& path);
+// negative when there is no panel or the file cannot be written; `error` (when given) then says
+// why. A failed save leaves an older file as it was, never cut short.
+int SavePanelDisplayToFile(QWidget* panel, const std::string& path, std::string* error = nullptr);
 
 }  // namespace vantorel::print

@@ -56,16 +56,23 @@ std::string JoinPath(const std::string& dir, const char* name) {
 
 // The image of a display page goes into the program directory; when that cannot take it (read-only
 // installation, no such directory) into the fallback directory, so the report still carries it.
-std::string SavePageImage(QWidget* page, const std::string& programDir, const char* name) {
+// The path is the last one tried; `saved` says whether the image is there, `why` why not.
+std::string SavePageImage(QWidget* page, const std::string& programDir, const char* name, bool& saved,
+                          std::string& why) {
     std::string path = JoinPath(programDir, name);
-    if (SavePanelDisplayToFile(page, path) == 0) {
+    std::string error;
+    if (SavePanelDisplayToFile(page, path, &error) == 0) {
+        saved = true;
         return path;
     }
+    why = path + ": " + error;
     const std::string fallback = ScreenImageFallbackDir();
     QDir().mkpath(QString::fromStdString(fallback));
     path = JoinPath(fallback, name);
-    if (SavePanelDisplayToFile(page, path) != 0) {
-        qWarning("vantorel: cannot save the screen image %s", path.c_str());
+    saved = SavePanelDisplayToFile(page, path, &error) == 0;
+    if (!saved) {
+        why += "; " + path + ": " + error;
+        qWarning("vantorel: cannot save the screen image: %s", why.c_str());
     }
     return path;
 }
@@ -75,8 +82,16 @@ void PageBlock(station::Station& st, int report, QWidget* page, const char* page
     core::SharedState& s = st.s();
     Report_AppendLine(report, std::string("Screenshot of ") + pageName + ":");
     Report_NewLine(report);
-    s.file_name = SavePageImage(page, s.proj_dir, imageFile);
-    Report_AppendImageFile(report, s.file_name, pageName);
+    bool saved = false;
+    std::string why;
+    s.file_name = SavePageImage(page, s.proj_dir, imageFile, saved, why);
+    // A picture that could not be saved is said to be missing: a file of that name left from an
+    // earlier printout shows another moment and must not stand in for it.
+    if (!saved || Report_AppendImageFile(report, s.file_name, pageName) != 0) {
+        const std::string reason =
+            saved ? s.file_name + " cannot be read again" : "it could not be saved (" + why + ")";
+        Report_AppendLine(report, std::string("The picture of ") + pageName + " is missing: " + reason + ".");
+    }
     Report_NewLine(report);
     Report_AppendLine(report, "Corresponding Files are:");
     for (int n = firstSlot; n < firstSlot + 4; ++n) {

@@ -193,6 +193,21 @@ void SetUpPrinter(QPrinter& printer, const ReportData& r, const PrinterChoice& c
     printer.setDocName(r.title.isEmpty() ? QStringLiteral("Report") : r.title);
     printer.setCreator(QStringLiteral("Vantorel Station"));
     printer.setFontEmbeddingEnabled(true);
+    // A greyscale choice makes grey pages, also in a PDF file; the queue is told besides.
+    printer.setColorMode(choice.colour == ColourMode::Greyscale ? QPrinter::GrayScale : QPrinter::Color);
+    switch (choice.sides) {
+        case Sides::OneSided:
+            printer.setDuplex(QPrinter::DuplexNone);
+            break;
+        case Sides::LongEdge:
+            printer.setDuplex(QPrinter::DuplexLongSide);
+            break;
+        case Sides::ShortEdge:
+            printer.setDuplex(QPrinter::DuplexShortSide);
+            break;
+        case Sides::QueueDefault:
+            break;
+    }
 }
 
 }  // namespace
@@ -387,8 +402,7 @@ int Report_Print(int handle, const PrinterChoice& choice) {
         error = "cannot write " + pdf.fileName().toStdString();
         return kReportRenderFailed;
     }
-    if (SubmitPdfToQueue(choice.printerName, pdf.fileName().toStdString(), printer.docName().toStdString(),
-                         choice.copies, error) != 0) {
+    if (SubmitPdfToQueue(choice, pdf.fileName().toStdString(), printer.docName().toStdString(), error) != 0) {
         return kReportJobRefused;
     }
     error.clear();

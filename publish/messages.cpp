@@ -149,6 +149,21 @@ std::string RunTopic(const std::string& prefix) {
     return prefix + "/run";
 }
 
+std::string BandTopic(const std::string& prefix, int slot) {
+    return prefix + "/slot/" + std::to_string(slot) + "/band";
+}
+
+std::string BandJson(const BandChange& b, std::string_view time, std::string_view station) {
+    std::string out;
+    JsonObject o = Stamped(out, time, station);
+    o.Int("slot", b.slot).String("name", b.name);
+    o.Number("set_value", b.setValue).Number("tolerance", b.tolerance);
+    o.Number("previous_set_value", b.previousSetValue).Number("previous_tolerance", b.previousTolerance);
+    o.Number("lower", b.lower).Number("upper", b.upper).Int("after_seq", static_cast<int64_t>(b.afterSeq));
+    o.Close();
+    return out;
+}
+
 const char* RecordModeText(core::RecordMode mode) {
     switch (mode) {
         case core::RecordMode::Counted:

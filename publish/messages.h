@@ -3,6 +3,7 @@
 //   <prefix>/slot/<n>/reading  one per decoded reply
 //   <prefix>/status            retained: idle, recording (with the mode), paused, stopped, offline
 //   <prefix>/run               retained, at every Start: product parameters and enabled slots
+//   <prefix>/slot/<n>/band     when the operator changes slot n's set value or tolerance in a run
 // Pure C++ (no Qt), so the texts can be checked byte by byte.
 #pragma once
 
@@ -19,6 +20,7 @@ namespace vantorel::publish {
 [[nodiscard]] std::string ReadingTopic(const std::string& prefix, int slot);
 [[nodiscard]] std::string StatusTopic(const std::string& prefix);
 [[nodiscard]] std::string RunTopic(const std::string& prefix);
+[[nodiscard]] std::string BandTopic(const std::string& prefix, int slot);
 
 struct Reading {
     int slot = 0;
@@ -71,6 +73,22 @@ struct RunInfo {
 };
 
 [[nodiscard]] std::string RunJson(const RunInfo& run, std::string_view time, std::string_view station);
+
+struct BandChange {
+    int slot = 0;
+    std::string_view name;
+    double setValue = 0.0;
+    double tolerance = 0.0;
+    double previousSetValue = 0.0;
+    double previousTolerance = 0.0;
+    double lower = 0.0;  // the band later readings are judged against
+    double upper = 0.0;
+    uint64_t afterSeq = 0;  // "seq" of the last reading published before the change (0: none yet)
+};
+
+// {"time":"...","station":"...","slot":1,"name":"Tank A","set_value":10.2,"tolerance":0.3,
+//  "previous_set_value":10,"previous_tolerance":0.3,"lower":9.9,"upper":10.5,"after_seq":17}
+[[nodiscard]] std::string BandJson(const BandChange& b, std::string_view time, std::string_view station);
 
 [[nodiscard]] const char* RecordModeText(core::RecordMode mode);  // "counted", "continuous", "triggered"
 

@@ -16,6 +16,7 @@ PublishingView::PublishingView(station::Station& st, core::StationView& inner,
     : m_st(st), m_inner(inner), m_settings(settings), m_sink(std::move(sink)), m_publisher(settings) {
     for (int slot = 1; slot <= core::kSlotCount; ++slot) {
         m_readingTopics[slot] = ReadingTopic(m_settings.topicPrefix, slot);
+        m_bandTopics[slot] = BandTopic(m_settings.topicPrefix, slot);
     }
     m_statusTopic = StatusTopic(m_settings.topicPrefix);
     m_runTopic = RunTopic(m_settings.topicPrefix);
@@ -84,6 +85,25 @@ void PublishingView::OnReading(const recording::Reading& reading) {
     m_publisher.PublishReading(&m_readingTopics[slot], r, m_names[slot], reading.timeMs);
 }
 
+void PublishingView::OnBandChange(const recording::BandChange& change) {
+    if (!core::IsSlot(change.slot)) {
+        return;
+    }
+    // Rare, so the JSON is written here; the queue keeps it in order with the readings around it.
+    BandChange b;
+    b.slot = change.slot;
+    b.name = m_st.s().slot[change.slot].displayName;
+    b.setValue = change.setValue;
+    b.tolerance = change.tolerance;
+    b.previousSetValue = change.previousSetValue;
+    b.previousTolerance = change.previousTolerance;
+    b.lower = change.lower;
+    b.upper = change.upper;
+    b.afterSeq = m_seq;
+    m_publisher.Publish(&m_bandTopics[change.slot],
+                        BandJson(b, m_clock.Format(change.timeMs), m_settings.stationName), false);
+}
+
 void PublishingView::ShowRunStatus(const core::RunStatus& status) {
     m_inner.ShowRunStatus(status);
     switch (status.state) {
@@ -127,7 +147,7 @@ void PublishingView::PublishRun() {
     run.mode = s.recordMode;
     run.interval = s.recordInterval;
     run.values = s.recordValues;
-    run.configFile = s.file_name;
+    run.configFile = s.configFile;
     for (int n = 1; n <= 10; ++n) {
         if (m_st.config.product.enable[n] != 1) {
             continue;

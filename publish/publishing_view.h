@@ -64,6 +64,8 @@ class PublishingView : public core::StationView, public recording::ReadingOutput
 
     // The publisher as an output of the run: one message per Reading.
     void OnReading(const recording::Reading& reading) override;
+    // A band changed during the run: one message on the slot's band topic.
+    void OnBandChange(const recording::BandChange& change) override;
 
   private:
     void PublishStatus(const char* state, core::RecordMode mode);
@@ -78,6 +80,7 @@ class PublishingView : public core::StationView, public recording::ReadingOutput
     // The publisher's feeder thread reads topics and names by address: they are declared before
     // the publisher, so they outlive it, and never change while it runs.
     std::string m_readingTopics[core::kSlotCount + 1];
+    std::string m_bandTopics[core::kSlotCount + 1];
     std::string m_statusTopic;
     std::string m_runTopic;
     std::deque<std::string> m_nameStore;                    // every name published, never changed or moved

@@ -37,11 +37,28 @@ struct Reading {
     double cpk = 0.0;
 };
 
+// The operator changed a slot's set value or tolerance during the run: every later reply of the
+// slot is judged against the new band, so the records say when it changed and from what.
+struct BandChange {
+    int slot = 0;
+    int64_t timeMs = 0;  // when it changed, in milliseconds since 1970
+    double previousSetValue = 0.0;
+    double previousTolerance = 0.0;
+    double setValue = 0.0;
+    double tolerance = 0.0;
+    // The new band, as the next reply is judged against it (the lower limit never below 0).
+    double lower = 0.0;
+    double upper = 0.0;
+};
+
 // Something a run hands each Reading to, in the order the run keeps its outputs.
 class ReadingOutput {
   public:
     virtual ~ReadingOutput() = default;
     virtual void OnReading(const Reading& reading) = 0;
+    // A slot's band changed between two of its Readings; an output that keeps no record of the
+    // band may ignore it.
+    virtual void OnBandChange(const BandChange& change) { (void)change; }
 };
 
 }  // namespace vantorel::recording

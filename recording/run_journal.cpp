@@ -96,7 +96,8 @@ bool RunJournal::Begin(station::Station& st) {
         m_problem = std::strerror(errno);
         return false;
     }
-    Line("Start\tconfiguration " + s.file_name + "\t" + ModeText(s.recordMode) + "\tinterval " +
+    const std::string config = s.configFile.empty() ? std::string("-") : s.configFile;
+    Line("Start\tconfiguration " + config + "\t" + ModeText(s.recordMode) + "\tinterval " +
          std::to_string(s.recordInterval) + " s\tvalues " + std::to_string(s.recordValues));
     for (int p = 1; p <= 10; ++p) {
         if (st.config.product.enable[p] == 1) {
@@ -203,6 +204,20 @@ void RunJournal::CloseEpisode(station::Station& st, int slot, bool atStop) {
              (atStop ? "\tout of tolerance until Stop\tafter " : "\tback in tolerance\tafter ") +
              std::to_string(t.episodeReplies) + " values\textreme " + Num(t.episodeExtreme));
     }
+}
+
+void RunJournal::OnBandChange(station::Station& st, const BandChange& c) {
+    if (m_fd < 0 || !core::IsSlot(c.slot)) {
+        return;
+    }
+    std::string line = SlotPrefix(st, c.slot);
+    if (c.setValue != c.previousSetValue) {
+        line += "\tset value " + Num(c.previousSetValue) + " -> " + Num(c.setValue);
+    }
+    if (c.tolerance != c.previousTolerance) {
+        line += "\ttolerance " + Num(c.previousTolerance) + " -> " + Num(c.tolerance);
+    }
+    Line(line + "\tband " + Num(c.lower) + " .. " + Num(c.upper));
 }
 
 void RunJournal::WriteResult(station::Station& st, int slot, bool written) {

@@ -58,6 +58,8 @@ class RunJournal : public QObject {
     void OnReading(station::Station& st, const Reading& r) {
         Reply(st, r.slot, r.gf, r.setValue, r.lower, r.upper);
     }
+    // The operator changed the slot's band during the run: the log says from what to what.
+    void OnBandChange(station::Station& st, const BandChange& change);
     // The result of appending a data line to the slot's output file.
     void WriteResult(station::Station& st, int slot, bool written);
     // Any other event of a slot ("disconnected", "reconnecting (2)", "no reply", ...).

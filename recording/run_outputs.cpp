@@ -1,6 +1,7 @@
 #include "recording/run_outputs.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "recording/live_eval.h"
 #include "recording/output_files.h"
@@ -34,6 +35,34 @@ void RunOutputs::Deliver(const Reading& reading) {
     }
     for (ReadingOutput* output : m_added) {
         output->OnReading(reading);
+    }
+}
+
+void RunOutputs::ChangeBand(int slot, double setValue, double tolerance) {
+    if (!core::IsSlot(slot)) {
+        return;
+    }
+    core::SensorSlot& sl = m_st.s().slot[slot];
+    BandChange change;
+    change.slot = slot;
+    change.previousSetValue = sl.displaySetValue;
+    change.previousTolerance = sl.displayTolerance;
+    sl.displaySetValue = setValue;
+    sl.displayTolerance = tolerance;
+    const bool changed = setValue != change.previousSetValue || tolerance != change.previousTolerance;
+    // Between runs the band is only configuration; the next Start records it.
+    if (!changed || m_st.journal == nullptr || sl.enableSensor != 1) {
+        return;
+    }
+    const auto now = std::chrono::system_clock::now();
+    change.timeMs = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    change.setValue = setValue;
+    change.tolerance = tolerance;
+    change.upper = setValue + tolerance;
+    change.lower = std::max(0.0, setValue - tolerance);
+    m_st.journal->OnBandChange(m_st, change);
+    for (ReadingOutput* output : m_added) {
+        output->OnBandChange(change);
     }
 }
 

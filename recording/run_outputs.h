@@ -24,6 +24,11 @@ class RunOutputs {
     void Deliver(int slot);
     void Deliver(const Reading& reading);
 
+    // The operator's set value and tolerance for `slot`, as its display fields hold them: the next
+    // reply is judged against them. While a run records and the slot is in it, a change goes to
+    // the run log and then to the added outputs, in the order readings do.
+    void ChangeBand(int slot, double setValue, double tolerance);
+
   private:
     station::Station& m_st;
     std::vector<ReadingOutput*> m_added;

@@ -40,6 +40,10 @@ check() {  # description command...
   echo "package_check.sh: ok: $what" >&2
 }
 
+# The faces the printouts name come with the package, not by chance from the build machine.
+check "the package depends on fonts-liberation2" \
+  bash -c "dpkg-deb -f '$package' Depends | tr ',' '\n' | grep -qx ' *fonts-liberation2'"
+
 apt-get install -y "$package" >/dev/null
 
 for program in vantorel vantorel-recorder vantorel-config vantorel-sensorsim; do

@@ -47,14 +47,31 @@ print_queue_start() {
       return 1
     fi
   fi
-  if ! lpadmin -p "$print_queue_name" -v "cups-pdf:/$print_queue_instance" -P "$ppd" -E \
+  # The test queue offers two-sided printing and a colour mode, as an office printer does (cups-pdf
+  # itself ignores both), so the print dialog lets the operator choose them and the job carries the
+  # choices. Qt's dialog offers a queue's colour mode only through such an option.
+  local duplex_ppd
+  duplex_ppd=$(mktemp --suffix=.ppd)
+  {
+    cat "$ppd"
+    printf '%s\n' '*OpenUI *Duplex/2-Sided Printing: PickOne' '*OrderDependency: 10 AnySetup *Duplex' \
+      '*DefaultDuplex: None' '*Duplex None/Off: "<</Duplex false>>setpagedevice"' \
+      '*Duplex DuplexNoTumble/Long Edge: "<</Duplex true/Tumble false>>setpagedevice"' \
+      '*Duplex DuplexTumble/Short Edge: "<</Duplex true/Tumble true>>setpagedevice"' '*CloseUI: *Duplex' \
+      '*OpenUI *ColorModel/Color Mode: PickOne' '*OrderDependency: 10 AnySetup *ColorModel' \
+      '*DefaultColorModel: RGB' '*ColorModel RGB/Color: "<</ProcessColorModel /DeviceRGB>>setpagedevice"' \
+      '*ColorModel Gray/Grayscale: "<</ProcessColorModel /DeviceGray>>setpagedevice"' '*CloseUI: *ColorModel'
+  } > "$duplex_ppd"
+  if ! lpadmin -p "$print_queue_name" -v "cups-pdf:/$print_queue_instance" -P "$duplex_ppd" -E \
        -o pdftops-renderer-default=pdftocairo 2>/dev/null ||
      ! lpadmin -p "$print_queue_refusing" -v "cups-pdf:/$print_queue_instance" -P "$ppd" -E 2>/dev/null ||
      ! cupsreject "$print_queue_refusing"; then
     echo "print-queue: cannot add the test queues" >&2
+    rm -f "$duplex_ppd"
     print_queue_stop
     return 1
   fi
+  rm -f "$duplex_ppd"
   export VANTOREL_TEST_PRINT_QUEUE=$print_queue_name
   export VANTOREL_TEST_PRINT_DIR=$dir
   export VANTOREL_TEST_REFUSING_QUEUE=$print_queue_refusing

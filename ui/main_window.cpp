@@ -32,6 +32,10 @@ StationWindow::StationWindow(station::Station& st, recording::RunControl& run, c
     for (int n = 1; n <= core::kSlotCount; ++n) {
         m_slots[n] = std::make_unique<SlotDisplay>(st, n, n <= 4 ? page1 : page2, main);
         connect(m_slots[n].get(), &SlotDisplay::resetClicked, this, [this](int slot) { m_run.Reset(slot); });
+        connect(m_slots[n].get(), &SlotDisplay::bandEdited, this,
+                [this](int slot, double setValue, double tolerance) {
+                    m_run.Outputs().ChangeBand(slot, setValue, tolerance);
+                });
     }
     connect(&m_run, &recording::RunControl::ended, this, [this] {
         ShowRunStatus(m_run.Status());

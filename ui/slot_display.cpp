@@ -47,11 +47,12 @@ SlotDisplay::SlotDisplay(station::Station& st, int slot, Controls& panel, Contro
     m_w.tolerance->setDecimals(config::kValueDecimals);
     m_w.tolerance->setRange(config::kToleranceMin, config::kToleranceMax);
 
-    // The run reads the operator's set value and tolerance at every reply.
+    // The run reads the operator's set value and tolerance at every reply; the window hands a
+    // committed value to the run's outputs, which also record a change made during a run.
     connect(m_w.setValue, &QDoubleSpinBox::valueChanged, this,
-            [this](double v) { m_st.s().slot[m_slot].displaySetValue = v; });
+            [this](double v) { emit bandEdited(m_slot, v, m_st.s().slot[m_slot].displayTolerance); });
     connect(m_w.tolerance, &QDoubleSpinBox::valueChanged, this,
-            [this](double v) { m_st.s().slot[m_slot].displayTolerance = v; });
+            [this](double v) { emit bandEdited(m_slot, m_st.s().slot[m_slot].displaySetValue, v); });
     connect(m_w.reset, &QPushButton::clicked, this, [this] { emit resetClicked(m_slot); });
 
     for (QLineEdit* number : {m_w.value, m_w.pp, m_w.mean, m_w.deviation, m_w.percentOut, m_w.mainValue}) {

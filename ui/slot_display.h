@@ -76,6 +76,9 @@ class SlotDisplay : public QObject {
 
   signals:
     void resetClicked(int slot);
+    // The set value or tolerance field took a new value (Return, an arrow, a load): the slot's
+    // band as the two fields now hold it.
+    void bandEdited(int slot, double setValue, double tolerance);
 
   private:
     void FindCapabilityFields(const Controls& panel);

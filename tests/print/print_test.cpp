@@ -10,12 +10,20 @@
 #include <QPrintDialog>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <cerrno>
+#include <cstring>
 
 #include "config/config_file.h"
 #include "print/printouts.h"
 #include "print/report.h"
+#include "tests/config/file_helpers.h"
 #include "tests/support/ci.h"
 #include "tests/support/sim_process.h"
+#include "tests/ui/real_input.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/menu_bar.h"
 
@@ -27,6 +35,8 @@ namespace {
 class PrintDialogAnswerer : public QObject {
   public:
     std::deque<QString> answers;
+    // What the operator does in the dialog once the printer is chosen, before OK.
+    std::function<void(QPrintDialog*)> beforeOk;
     int shown = 0;
     QStringList printers;  // the dialog's printer list, as last seen
 
@@ -68,6 +78,9 @@ class PrintDialogAnswerer : public QObject {
         ChooseIndex(list, index);
         if (toFile) {
             TypeInto(dialog->findChild<QLineEdit*>(QStringLiteral("filename")), answer.mid(5), false);
+        }
+        if (beforeOk) {
+            beforeOk(dialog);
         }
         auto* buttons = dialog->findChild<QDialogButtonBox*>();
         buttons->button(QDialogButtonBox::Ok)->click();
@@ -534,6 +547,91 @@ TEST_F(GuiPrintTest, ScreenImagesGoElsewhereWhenTheProgramDirectoryCannotTakeThe
     EXPECT_TRUE(PdfPages(pdf).value(0).contains("/data/Tank 2.dat"));
 }
 
+TEST_F(GuiPrintTest, APictureThatCannotBeSavedIsSaidToBeMissingNotTakenFromAnOlderPrintout) {
+    Load();
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    // A picture of that name from an earlier printout waits in the fallback directory.
+    const QString fallback = data.path() + "/vantorel/Page1Screenshot.bmp";
+    ASSERT_TRUE(QDir().mkpath(data.path() + "/vantorel"));
+    QImage older(8, 8, QImage::Format_RGB32);
+    older.fill(Qt::red);
+    ASSERT_TRUE(older.save(fallback, "BMP"));
+    ASSERT_TRUE(QDir(Dir()).mkdir("Page1Screenshot.bmp"));  // the program directory cannot take it
+    core::SharedState& s = St().s();
+    s.slot[2].enableSensor = 1;
+    s.slot[2].recordFileNameSens = "/data/Tank 2.dat";
+
+    ModalAnswerer answers;
+    PrintDialogAnswerer printers;
+    const QString pdf = Dir() + "/report.pdf";
+    printers.answers = {"file:" + pdf};
+    {
+        // Room for the report, which holds only text, but not for the picture of a whole page.
+        FileSizeLimit limit(256 * 1024);
+        Menu(ui::kMenuPrint, ui::kItemPrintData);
+    }
+    qunsetenv("XDG_DATA_HOME");
+
+    ASSERT_EQ(answers.seen.size(), 1u);
+    EXPECT_EQ(answers.seen[0].text, "Print successful!");
+    EXPECT_TRUE(PdfImagePages(pdf).empty()) << "an image that is not of this printout was printed";
+    const QString text = PdfPages(pdf).value(0).simplified();
+    EXPECT_TRUE(text.contains("The picture of Page1 is missing: it could not be saved ("))
+        << text.toStdString();
+    // The reason is the system's: the fallback refused the picture for its size. (The report breaks
+    // long lines anywhere, so spaces are left out of the comparison.)
+    const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG)).remove(QLatin1Char(' '));
+    EXPECT_TRUE(
+        QString(text).remove(QLatin1Char(' ')).contains("vantorel/Page1Screenshot.bmp:" + reason + ")"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("/data/Tank 2.dat"));
+    // The failed save left the older picture whole.
+    EXPECT_EQ(QImage(fallback, "BMP").convertToFormat(QImage::Format_RGB32), older);
+}
+
+// The run's records name the configuration that was loaded, whatever the printouts did since with
+// the file name they share with the File menu.
+TEST_F(GuiPrintTest, TheRunLogNamesTheLoadedConfigurationAfterBothPrintouts) {
+    if (!QFile::exists(ProgramPath("vantorel-sensorsim"))) {
+        SKIP_OR_FAIL_IN_CI("the sensor simulator is not built");
+    }
+    SimProcess sim({"--quiet", "--tcp", "0"});
+    ASSERT_TRUE(sim.ok()) << sim.errors().toStdString();
+    Load();
+    St().options.runLog = true;
+    config::Configuration cfg;
+    cfg.sensor[1] = SimTcpSensor(sim.tcpPort(0), "Tank A", 5.0, 0.5);
+    cfg.output.saveData = 1;
+    cfg.output.directory = QDir::toNativeSeparators(Dir()).toStdString();
+    cfg.output.automaticName = 1;
+    cfg.record.values = 1;
+    const std::string loaded = QDir::toNativeSeparators(Dir() + "/line2.cfg").toStdString();
+    const std::string other = QDir::toNativeSeparators(Dir() + "/other.cfg").toStdString();
+    core::SharedState writer;
+    for (const std::string& path : {loaded, other}) {
+        writer.file_name = path;
+        ASSERT_EQ(config::SaveConfigurationFileToDisk(writer, cfg), 0);
+    }
+
+    ModalAnswerer answers;
+    PrintDialogAnswerer printers;
+    answers.fileAnswers = {QString::fromStdString(loaded)};
+    Menu(ui::kMenuFile, ui::kItemOpen);
+    printers.answers = {"file:" + Dir() + "/data.pdf", "file:" + Dir() + "/configuration.pdf"};
+    Menu(ui::kMenuPrint, ui::kItemPrintData);
+    answers.fileAnswers = {QString::fromStdString(other)};
+    Menu(ui::kMenuPrint, ui::kItemPrintConfiguration);
+    ASSERT_EQ(St().s().file_name, other);  // the printout's own use of the name stays
+    Menu(ui::kMenuRun, ui::kItemStart);
+    ASSERT_EQ(St().s().anzRecValues, 1);
+
+    QFile log(QString::fromStdString(App().Runs().Journal().Path()));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+    const std::string first = log.readLine().toStdString();
+    EXPECT_NE(first.find("\tStart\tconfiguration " + loaded + "\t"), std::string::npos) << first;
+}
+
 TEST_F(GuiPrintTest, CancellingADialogPrintsNothing) {
     Load();
     ModalAnswerer answers;
@@ -562,6 +660,128 @@ TEST_F(GuiPrintTest, CancellingADialogPrintsNothing) {
         EXPECT_TRUE(PdfsIn(m_queue->dir).isEmpty());
         EXPECT_TRUE(RunTool(QStringLiteral("lpstat"), {"-o", m_queue->name}).trimmed().isEmpty());
     }
+}
+
+// The attributes of the newest job the queue has completed, as the scheduler keeps them.
+QString NewestJobAttributes(const QString& queue) {
+    int newest = 0;
+    for (const QString& line :
+         RunTool(QStringLiteral("lpstat"), {"-W", "completed", "-o", queue}).split('\n')) {
+        const QString id = line.section(QLatin1Char(' '), 0, 0);
+        if (id.startsWith(queue + "-")) {
+            newest = std::max(newest, id.mid(queue.size() + 1).toInt());
+        }
+    }
+    if (newest == 0) {
+        ADD_FAILURE() << "no completed job on " << queue.toStdString();
+        return {};
+    }
+    return RunTool(QStringLiteral("ipptool"), {"-tv", QStringLiteral("ipp://localhost/jobs/%1").arg(newest),
+                                               "/usr/share/cups/ipptool/get-job-attributes.test"});
+}
+
+// Shows the tab that holds `widget` in each tab widget above it, by clicking the tab.
+void ShowTabOf(QWidget* widget) {
+    for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+        auto* tabs = qobject_cast<QTabWidget*>(up);
+        for (int i = 0; tabs && i < tabs->count(); ++i) {
+            if (tabs->widget(i)->isAncestorOf(widget)) {
+                Click(tabs->tabBar(), tabs->tabBar()->tabRect(i).center());
+            }
+        }
+    }
+}
+
+// A click on a radio button's circle and label, where the operator clicks: a layout may stretch
+// the button wider than both, and a click beside the label does not press it.
+void ClickRadio(QRadioButton* radio) {
+    Click(radio, QPoint(radio->sizeHint().width() / 2, radio->height() / 2));
+}
+
+// Runs `operate` on the next modal dialog that shows over `over` (e.g. one its button opens).
+void OnNextDialog(QWidget* over, std::function<void(QDialog*)> operate) {
+    auto* timer = new QTimer(over);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, over, [timer, over, operate = std::move(operate)] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog == over || !dialog->isVisible()) {
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        operate(dialog);
+    });
+    timer->start();
+}
+
+TEST_F(GuiPrintQueueTest, TheDialogsCopiesSidesAndColourModeReachTheJob) {
+    Load();
+    ModalAnswerer answers;
+    PrintDialogAnswerer printers;
+    printers.answers = {m_queue->name};
+    QStringList missing;
+    // Every choice differs from the queue's default, so each one shows in the job only if it got there.
+    printers.beforeOk = [&](QPrintDialog* dialog) {
+        // The choices sit behind the dialog's Options button, as an operator finds them.
+        for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            if (button->text().contains("Options >>") && button->isVisible()) {
+                Click(button);
+            }
+        }
+        auto* shortEdge = dialog->findChild<QRadioButton*>(QStringLiteral("duplexShort"));
+        if (shortEdge) {
+            ShowTabOf(shortEdge);
+        }
+        if (!shortEdge || !shortEdge->isEnabled() || !shortEdge->isVisible()) {
+            missing << QStringLiteral("duplexShort");
+        } else {
+            ClickRadio(shortEdge);
+        }
+        auto* copies = dialog->findChild<QSpinBox*>(QStringLiteral("copies"));
+        if (!copies) {
+            missing << QStringLiteral("copies");
+        } else {
+            ShowTabOf(copies);
+            FocusByClick(copies);
+            PressKey(Qt::Key_A, QString(), Qt::ControlModifier);
+            TypeKeys(QStringLiteral("2"));
+        }
+        // For a print queue the dialog leaves the colour mode to the queue's own options, in the
+        // printer's Properties: Grayscale in the colour mode's list there, then OK.
+        auto* properties = dialog->findChild<QPushButton*>(QStringLiteral("properties"));
+        if (!properties || !properties->isEnabled()) {
+            missing << QStringLiteral("properties");
+            return;
+        }
+        OnNextDialog(dialog, [&](QDialog* props) {
+            QComboBox* colour = nullptr;
+            for (QComboBox* combo : props->findChildren<QComboBox*>()) {
+                if (combo->findText(QStringLiteral("Grayscale")) >= 0) {
+                    colour = combo;
+                }
+            }
+            auto* buttons = props->findChild<QDialogButtonBox*>();
+            if (!colour || !buttons) {
+                missing << QStringLiteral("Grayscale");
+                props->reject();
+                return;
+            }
+            ShowTabOf(colour);
+            PickFromList(colour, colour->findText(QStringLiteral("Grayscale")));
+            Click(buttons->button(QDialogButtonBox::Ok));
+        });
+        Click(properties);
+    };
+    Menu(ui::kMenuPrint, ui::kItemPrintData);
+    ASSERT_TRUE(missing.isEmpty()) << "not offered by the dialog: " << missing.join(", ").toStdString();
+    ASSERT_EQ(answers.seen.size(), 1u);
+    EXPECT_EQ(answers.seen[0].text, "Print successful!");
+    ASSERT_EQ(QueuedPdfs(1).size(), 1);
+
+    const QString job = NewestJobAttributes(m_queue->name);
+    EXPECT_TRUE(job.contains("sides (keyword) = two-sided-short-edge")) << job.toStdString();
+    EXPECT_TRUE(job.contains("print-color-mode (keyword) = monochrome")) << job.toStdString();
+    EXPECT_TRUE(job.contains("copies (integer) = 2")) << job.toStdString();
 }
 
 TEST_F(GuiPrintQueueTest, AQueueThatRefusesTheJobIsAPrintError) {

@@ -576,7 +576,7 @@ TEST_F(RunTest, RunLogOfAShortRunLineByLine) {
     TcpSlot(1, sim.tcpPort(0), "Ramp");
     TcpSlot(2, sim.tcpPort(1), "Steady");
     st.config.record.values = 5;
-    st.s().file_name = "/etc/station/line.cfg";
+    st.s().configFile = "/etc/station/line.cfg";  // as a load of that file leaves it
     st.options.runLog = true;
     // Pause after the first reply and Continue 0.2 s later, both well before the third reply.
     double pausedAt = -1.0;

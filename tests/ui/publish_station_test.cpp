@@ -2,15 +2,21 @@
 // directory turns it on, a counted run started from the Run menu gives its readings, the run and the
 // status on the broker, and the status line says how publishing goes.
 #include <QDir>
+#include <QDoubleSpinBox>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include "config/config_file.h"
 
 #include "publish/publish_settings.h"
 #include "tests/support/broker_process.h"
 #include "tests/support/mqtt_subscriber.h"
 #include "tests/support/sim_process.h"
+#include "tests/ui/real_input.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/menu_bar.h"
+#include "ui/slot_display.h"
 
 namespace vantorel::testing {
 namespace {
@@ -18,6 +24,18 @@ namespace {
 using namespace std::chrono_literals;
 
 class GuiPublishTest : public StationFixture {};
+
+QJsonObject Json(const ReceivedMessage& m) {
+    return QJsonDocument::fromJson(QByteArray::fromStdString(m.payload)).object();
+}
+
+// Replaces the text of a value field with `text` and presses Return, by keyboard.
+void TypeValue(QDoubleSpinBox* field, const QString& text) {
+    FocusByClick(field);
+    PressKey(Qt::Key_A, QString(), Qt::ControlModifier);
+    TypeKeys(text);
+    PressKey(Qt::Key_Return);
+}
 
 TEST_F(GuiPublishTest, PublishFileTurnsPublishingOnAndTheStatusLineShowsIt) {
     BrokerProcess broker;
@@ -79,6 +97,131 @@ TEST_F(GuiPublishTest, PublishFileTurnsPublishingOnAndTheStatusLineShowsIt) {
         states << QJsonDocument::fromJson(QByteArray::fromStdString(m.payload)).object()["state"].toString();
     }
     EXPECT_EQ(states.join(',').toStdString(), "idle,recording,stopped,offline");
+}
+
+// The operator narrows the band of a running slot: the run log and the broker say when and from
+// what, so every reading can be judged against the band it met; the run record names the
+// configuration that was loaded, not the file the last printout used.
+TEST_F(GuiPublishTest, ABandChangedDuringARunIsLoggedAndPublishedBetweenItsReadings) {
+    BrokerProcess broker;
+    ASSERT_TRUE(broker.Start()) << broker.log().toStdString();
+    MqttSubscriber sub(broker.port(), "hall/#");
+    ASSERT_TRUE(sub.WaitSubscribed(10s));
+    publish::PublishSettings settings;
+    settings.enabled = true;
+    settings.url = broker.url();
+    settings.topicPrefix = "hall/line3";
+    ASSERT_EQ(publish::SavePublishSettings(settings, (Dir() + "/Publish.cfg").toStdString()), 0);
+    SimProcess sim({"--quiet", "--tcp", "0", "--gf", "const:5.0", "--rate", "20"});
+    ASSERT_TRUE(sim.ok());
+
+    config::Configuration cfg;
+    cfg.sensor[1] = SimTcpSensor(sim.tcpPort(0), "Tank A", 5.0, 0.5);
+    cfg.output.saveData = 1;
+    cfg.output.directory = QDir::toNativeSeparators(Dir()).toStdString();
+    cfg.output.automaticName = 1;
+    cfg.record.mode = core::RecordMode::Triggered;  // readings come while the operator types
+    const std::string loaded = QDir::toNativeSeparators(Dir() + "/line3.cfg").toStdString();
+    const std::string other = QDir::toNativeSeparators(Dir() + "/other.cfg").toStdString();
+    core::SharedState writer;
+    writer.file_name = loaded;
+    ASSERT_EQ(config::SaveConfigurationFileToDisk(writer, cfg), 0);
+
+    Load();
+    St().options.runLog = true;
+    ModalAnswerer answers;
+    answers.fileAnswers = {QString::fromStdString(loaded), QString::fromStdString(other)};
+    Menu(ui::kMenuFile, ui::kItemOpen);
+    // Print Configuration takes the file name for the file it prints; its dialog is cancelled.
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(loaded), QString::fromStdString(other)));
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            if (modal->inherits("QPrintDialog")) {
+                qobject_cast<QDialog*>(modal)->reject();
+            }
+        }
+    });
+    cancel.start(5);
+    Menu(ui::kMenuPrint, ui::kItemPrintConfiguration);
+    cancel.stop();
+    ASSERT_EQ(St().s().file_name, other);
+
+    const ui::SlotWidgets& w = W().Slot(1).W();
+    int step = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        const double replies = St().s().slot[1].anzDataSens;
+        if (step == 0 && replies >= 3) {
+            TypeValue(w.setValue, "5.25");
+            step = 1;
+        } else if (step == 1 && replies >= 6) {
+            TypeValue(w.tolerance, "0.125");
+            step = 2;
+        } else if (step == 2 && replies >= 9) {
+            step = 3;
+            Menu(ui::kMenuRun, ui::kItemStop);
+        }
+    });
+    poll.start(10);
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [&] { Menu(ui::kMenuRun, ui::kItemStop); });
+    safety.start(60000);
+    Menu(ui::kMenuRun, ui::kItemStart);
+    poll.stop();
+    ASSERT_EQ(step, 3);
+
+    // The run log: each change with the slot, the old and the new value and the band from then on.
+    QFile log(QString::fromStdString(App().Runs().Journal().Path()));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains("\tStart\tconfiguration " + QString::fromStdString(loaded) + "\t"))
+        << text.toStdString();
+    const qsizetype setAt =
+        text.indexOf("\tSlot 1 Tank A\tset value 5.0000 -> 5.2500\tband 4.7500 .. 5.7500\r\n");
+    const qsizetype tolAt =
+        text.indexOf("\tSlot 1 Tank A\ttolerance 0.5000 -> 0.1250\tband 5.1250 .. 5.3750\r\n");
+    EXPECT_GT(setAt, 0) << text.toStdString();
+    EXPECT_GT(tolAt, setAt) << text.toStdString();
+    // 5.0 is out of the new band: its episode starts after the change.
+    EXPECT_GT(text.indexOf("\tSlot 1 Tank A\tout of tolerance\t5.0000\tband 5.1250 .. 5.3750"), tolAt);
+
+    // The broker: one message per change, in order with the readings.
+    ASSERT_TRUE(sub.WaitFor(
+        [](const std::vector<ReceivedMessage>& m) {
+            return std::count_if(m.begin(), m.end(), [](const ReceivedMessage& r) {
+                       return r.topic == "hall/line3/status" &&
+                              r.payload.find("stopped") != std::string::npos;
+                   }) == 1;
+        },
+        10s));
+    const std::vector<ReceivedMessage> bands = sub.On("hall/line3/slot/1/band");
+    ASSERT_EQ(bands.size(), 2u);
+    const QJsonObject first = Json(bands[0]);
+    const QJsonObject second = Json(bands[1]);
+    EXPECT_EQ(first["name"].toString(), "Tank A");
+    EXPECT_EQ(first["slot"].toInt(), 1);
+    EXPECT_EQ(first["previous_set_value"].toDouble(), 5.0);
+    EXPECT_EQ(first["set_value"].toDouble(), 5.25);
+    EXPECT_EQ(first["tolerance"].toDouble(), 0.5);
+    EXPECT_EQ(second["previous_tolerance"].toDouble(), 0.5);
+    EXPECT_EQ(second["tolerance"].toDouble(), 0.125);
+    EXPECT_EQ(second["lower"].toDouble(), 5.125);
+    EXPECT_EQ(second["upper"].toDouble(), 5.375);
+    const int firstAfter = first["after_seq"].toInt();
+    const int secondAfter = second["after_seq"].toInt();
+    EXPECT_GE(firstAfter, 3);
+    EXPECT_GT(secondAfter, firstAfter);
+    // Each reading was judged against the band the messages say it met.
+    for (const ReceivedMessage& m : sub.On("hall/line3/slot/1/reading")) {
+        const QJsonObject r = Json(m);
+        const int seq = r["seq"].toInt();
+        const double lower = seq <= firstAfter ? 4.5 : seq <= secondAfter ? 4.75 : 5.125;
+        EXPECT_EQ(r["lower"].toDouble(), lower) << m.payload;
+    }
+    ASSERT_EQ(sub.On("hall/line3/run").size(), 1u);
+    EXPECT_EQ(Json(sub.On("hall/line3/run")[0])["config_file"].toString().toStdString(), loaded);
 }
 
 TEST_F(GuiPublishTest, WithoutPublishFileNothingChanges) {
