@@ -8,6 +8,7 @@
 #include "recording/capability.h"
 #include "ui/accessibility.h"
 #include "ui/strip_chart.h"
+#include "ui/style.h"
 
 namespace vantorel::ui {
 
@@ -59,6 +60,11 @@ SlotDisplay::SlotDisplay(station::Station& st, int slot, Controls& panel, Contro
         number->setText(DisplayNumber(0.0));
     }
     m_w.mainVector->setText(QStringLiteral("0"));
+    for (QLineEdit* number : {m_w.pp, m_w.mean, m_w.deviation, m_w.percentOut, m_w.mainVector}) {
+        if (HasOpaqueStyle(number)) {
+            m_opaqueNumbers.push_back(number);
+        }
+    }
     m_w.noData->hide();
     m_w.mainNoData->hide();
     FindCapabilityFields(panel);
@@ -134,6 +140,14 @@ bool SlotDisplay::Paint() {
         return false;
     }
     m_dirty = false;
+    // Number fields that the station's style gives a background of their own cover all of their
+    // area: a new number repaints the field alone, not the slot's frame beneath it. Styling a
+    // field clears the flag, so it is checked here rather than set once.
+    for (QLineEdit* number : m_opaqueNumbers) {
+        if (!number->testAttribute(Qt::WA_OpaquePaintEvent)) {
+            number->setAttribute(Qt::WA_OpaquePaintEvent);
+        }
+    }
     const core::LiveDisplay& live = m_model;
     const QString value = DisplayNumber(live.value);
     SetNumber(m_w.value, value);

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <string>
+#include <vector>
 
 #include "station/station.h"
 #include "ui/toolkit.h"
@@ -91,6 +92,7 @@ class SlotDisplay : public QObject {
     // The chart history the model refers to; the core keeps it for as long as the station runs.
     const std::array<double, core::kChartHistory>* m_chart = nullptr;
     bool m_dirty = false;
+    std::vector<QLineEdit*> m_opaqueNumbers;  // number fields painted opaque
     // What the main window and the chart's axis show: the latest reply's, untouched by a Reset.
     double m_mainValue = 0.0;
     uint16_t m_mainVector = 0;

@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLineEdit>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+#include <algorithm>
+#include <iterator>
 
 namespace vantorel::ui {
 
@@ -45,6 +48,19 @@ QStatusBar QLabel[runState="Paused"] { color: #905000; font-weight: bold; }
 )";
 
 }  // namespace
+
+bool HasOpaqueStyle(const QWidget* field) {
+    // The text fields of these roles have a background of their own and square corners above.
+    static const char* const kOpaqueRoles[] = {"display", "linkDisplay", "status",
+                                               "reply",   "target",      "tileVector"};
+    if (qApp == nullptr || qApp->styleSheet() != QLatin1String(kStyleSheet) ||
+        !qobject_cast<const QLineEdit*>(field)) {
+        return false;
+    }
+    const QString role = field->property("role").toString();
+    return std::any_of(std::begin(kOpaqueRoles), std::end(kOpaqueRoles),
+                       [&role](const char* opaque) { return role == QLatin1String(opaque); });
+}
 
 void ApplyStationStyle(QApplication& app) {
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

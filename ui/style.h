@@ -4,9 +4,14 @@
 #pragma once
 
 class QApplication;
+class QWidget;
 
 namespace vantorel::ui {
 
 void ApplyStationStyle(QApplication& app);
+
+// True for a text field that the station's style (when applied) paints over all of its area, so
+// that nothing beneath it needs painting when its text changes.
+[[nodiscard]] bool HasOpaqueStyle(const QWidget* field);
 
 }  // namespace vantorel::ui

@@ -75,7 +75,13 @@ TEST_F(GuiLiveDisplayTest, AReplyShowsItsNumbersAndColours) {
     W().ShowLive(2, live);
     ASSERT_TRUE(Painted());
     EXPECT_EQ(ui::TextBackground(w.mean), core::kRed);
-    // And the fields show it, inside their border, as a screen or a printout does.
+    // And the fields show it, inside their border, as a screen or a printout does; the other
+    // numbers, painted alone when they change, cover all of their area too.
+    for (QLineEdit* field : {w.pp, w.deviation, w.percentOut, w.mainVector}) {
+        EXPECT_TRUE(field->testAttribute(Qt::WA_OpaquePaintEvent)) << field->objectName().toStdString();
+        EXPECT_EQ(field->grab().toImage().pixel(1, 1) & 0xFFFFFFu, 0xFFFFFFu)
+            << field->objectName().toStdString();
+    }
     for (QLineEdit* field : {w.value, w.mainValue, w.mean}) {
         EXPECT_EQ(field->grab().toImage().pixel(2, 2) & 0xFFFFFFu, core::kRed)
             << field->objectName().toStdString();
