@@ -34,7 +34,7 @@ const MenuEntry kMenus[] = {
       {kItemProductParameters, "&Product Parameters…", ""},
       {kItemOutputFile, "&Output File…", ""},
       {kItemRecordMode, "&Record Mode…", ""},
-      {kItemOptions, "O&ptions…", ""}}},
+      {kItemOptions, "Op&tions…", ""}}},
     {kMenuPassword,
      "Pass&word",
      {{kItemLock, "&Lock", ""},

@@ -3,8 +3,14 @@
 // refused text the keyboard is back in the field that was refused.
 #include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QKeySequence>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "tests/ui/real_input.h"
 #include "tests/ui/ui_fixture.h"
@@ -105,6 +111,35 @@ TEST_F(GuiPanelKeysTest, ReturnInAFieldPressesNoButton) {
     }
     // Names, set values, tolerances, link fields, parameters, directory, extension, record values.
     EXPECT_GT(fieldsTried, 20);
+}
+
+// Alt and a letter must reach one item: a key that two items of a menu share only moves between
+// them, and the operator who wanted the second one opens the first.
+TEST_F(GuiPanelKeysTest, NoTwoItemsOfAMenuShareAnAccessKey) {
+    const auto keysOf = [](const QList<QAction*>& actions) {
+        std::map<QString, QStringList> items;
+        for (const QAction* action : actions) {
+            if (!action->isSeparator()) {
+                items[QKeySequence::mnemonic(action->text()).toString()] << action->text();
+            }
+        }
+        return items;
+    };
+    QMenuBar* bar = W().menuBar();
+    ASSERT_FALSE(bar->actions().isEmpty());
+    std::vector<std::pair<QString, QList<QAction*>>> menus{{QStringLiteral("menu bar"), bar->actions()}};
+    for (QAction* title : bar->actions()) {
+        ASSERT_NE(title->menu(), nullptr) << title->text().toStdString();
+        menus.emplace_back(title->text(), title->menu()->actions());
+    }
+    for (const auto& [menu, actions] : menus) {
+        for (const auto& [key, items] : keysOf(actions)) {
+            EXPECT_FALSE(key.isEmpty())
+                << menu.toStdString() << ": no access key for " << items.join(", ").toStdString();
+            EXPECT_EQ(items.size(), 1) << menu.toStdString() << ": " << key.toStdString() << " opens "
+                                       << items.join(", ").toStdString();
+        }
+    }
 }
 
 TEST_F(GuiPanelKeysTest, AfterARefusedTextTheKeyboardIsBackInItsField) {
