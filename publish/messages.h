@@ -3,6 +3,7 @@
 //   <prefix>/slot/<n>/reading  one per decoded reply
 //   <prefix>/status            retained: idle, recording (with the mode), paused, stopped, offline
 //   <prefix>/run               retained, at every Start: product parameters and enabled slots
+// (the publisher gives the broker both retained messages again at every reconnect)
 //   <prefix>/slot/<n>/band     when the operator changes slot n's set value or tolerance in a run
 // Pure C++ (no Qt), so the texts can be checked byte by byte.
 #pragma once

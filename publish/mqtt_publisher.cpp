@@ -207,11 +207,16 @@ void MqttPublisher::Feed() {
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_changed.wait(lock, [&] {
-            return m_stopping ||
-                   (m_status.state == LinkState::Connected && !m_queue.empty() && m_inFlight < kMaxInFlight);
+            return m_stopping || (m_status.state == LinkState::Connected &&
+                                  (m_birthPending || (!m_queue.empty() && m_inFlight < kMaxInFlight)));
         });
         if (m_stopping) {
             return;
+        }
+        if (m_birthPending) {
+            // Before anything queued: what waits in the queue is newer and must stay on top.
+            PublishBirth(lock);
+            continue;
         }
         Message message = std::move(m_queue.front());
         m_queue.pop_front();
@@ -225,6 +230,9 @@ void MqttPublisher::Feed() {
         const int rc = mosquitto_publish(m_mosq, nullptr, message.topic->c_str(),
                                          static_cast<int>(message.payload.size()), message.payload.data(),
                                          m_settings.qos, message.retain);
+        if (rc == MOSQ_ERR_SUCCESS && message.retain) {
+            RememberRetained(message.topic, std::move(message.payload));
+        }
         lock.lock();
         if (rc != MOSQ_ERR_SUCCESS) {
             --m_inFlight;
@@ -237,6 +245,33 @@ void MqttPublisher::Feed() {
     }
 }
 
+void MqttPublisher::RememberRetained(const std::string* topic, std::string payload) {
+    for (auto& [known, last] : m_retained) {
+        if (known == topic) {
+            last = std::move(payload);
+            return;
+        }
+    }
+    m_retained.emplace_back(topic, std::move(payload));
+}
+
+void MqttPublisher::PublishBirth(std::unique_lock<std::mutex>& lock) {
+    m_birthPending = false;
+    m_inFlight += m_retained.size();
+    lock.unlock();
+    std::size_t failed = 0;
+    for (const auto& [topic, payload] : m_retained) {
+        const int rc = mosquitto_publish(m_mosq, nullptr, topic->c_str(), static_cast<int>(payload.size()),
+                                         payload.data(), m_settings.qos, true);
+        if (rc != MOSQ_ERR_SUCCESS) {
+            // The connection went again; the next one repeats the birth.
+            ++failed;
+        }
+    }
+    lock.lock();
+    m_inFlight -= std::min(failed, m_inFlight);
+}
+
 void MqttPublisher::OnConnect(mosquitto* mosq, void* self, int rc) {
     LowerThisThreadsPriority();  // the network thread's first call
     auto* p = static_cast<MqttPublisher*>(self);
@@ -245,6 +280,7 @@ void MqttPublisher::OnConnect(mosquitto* mosq, void* self, int rc) {
         if (rc == 0) {
             p->m_status.state = LinkState::Connected;
             p->m_status.error.clear();
+            p->m_birthPending = true;
         } else {
             // A wrong user, password or client id stays wrong: asking again would only hammer the
             // broker (and may lock the account). The run goes on; its messages are counted as lost.

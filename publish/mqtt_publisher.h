@@ -1,7 +1,10 @@
 // An MQTT publisher that never makes its caller wait: Publish() puts the message into a bounded
 // queue and returns; a thread of its own feeds the queue to libmosquitto, whose network thread
 // connects, sends and reconnects with a growing pause. When the broker is slow or away, the queue
-// fills up to its limit and then loses its oldest messages, which are counted.
+// fills up to its limit and then loses its oldest messages, which are counted. The retained messages
+// the broker has been given are given again on every reconnect (the birth): a broker that restarted
+// without persistence, or another node after a fail-over, has forgotten them, and the last will may
+// have replaced the status meanwhile.
 #pragma once
 
 #include <condition_variable>
@@ -10,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "publish/message_ring.h"
@@ -100,6 +104,11 @@ class MqttPublisher {
     // The first connection, tried again after a growing pause until it starts; false on Finish.
     bool ConnectFirst();
     void Feed();
+    // Gives the broker the retained messages again after a (re)connect. Called by the feeder with
+    // `lock` held; returns with it held.
+    void PublishBirth(std::unique_lock<std::mutex>& lock);
+    // Keeps `payload` as the topic's retained message for the next birth (feeder thread).
+    void RememberRetained(const std::string* topic, std::string payload);
 
     PublishSettings m_settings;
     mosquitto* m_mosq = nullptr;
@@ -116,6 +125,10 @@ class MqttPublisher {
     MessageRing<Message> m_queue;
     std::size_t m_inFlight = 0;
     bool m_stopping = false;
+    bool m_birthPending = false;  // a connection was made: the retained messages go first
+    // The last retained payload handed to the broker on each topic, in the order the topics were
+    // first used; written and read by the feeder thread only.
+    std::vector<std::pair<const std::string*, std::string>> m_retained;
     PublisherStatus m_status;
     // The last error libmosquitto logged during a first connect attempt: why the attempt failed
     // (the certificate that did not verify), which its result code alone does not say.

@@ -1,7 +1,8 @@
 // The headless recorder publishing to a real Mosquitto broker: a counted run gives every reading in
 // order with the values the recorder printed, the run and the status messages; a broker that goes
-// away and comes back during a triggered run costs no line of the recording; a wrong password is
-// reported and the run still records.
+// away and comes back during a triggered run costs no line of the recording; a broker that comes
+// back empty, or a connection that breaks, is given the station's state again; the last will
+// announces a recorder that died; a wrong password is reported and the run still records.
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
@@ -14,6 +15,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <csignal>
+#include <map>
 #include <set>
 
 #include "config/config_file.h"
@@ -23,6 +25,7 @@
 #include "tests/support/mqtt_subscriber.h"
 #include "tests/support/recorder_config.h"
 #include "tests/support/sim_process.h"
+#include "tests/support/tcp_relay.h"
 
 using namespace vantorel;
 using namespace std::chrono_literals;
@@ -108,8 +111,44 @@ class RecorderPublishTest : public vantorel::testing::RecorderConfigTest {
                                     .count(QRegularExpression("^\\d", QRegularExpression::MultilineOption)));
     }
 
+    // A copy of the recorder in a program directory of its own, whose Publish.cfg holds
+    // `settings`; returns the copy's path.
+    QString RecorderWith(const publish::PublishSettings& settings) {
+        const QString program = programDir.filePath("vantorel-recorder");
+        EXPECT_TRUE(QFile::exists(program) || QFile::copy(ProgramPath("vantorel-recorder"), program));
+        QFile(program).setPermissions(QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+        EXPECT_EQ(publish::SavePublishSettings(settings, programDir.filePath("Publish.cfg").toStdString()),
+                  0);
+        return program;
+    }
+
     QProcessEnvironment env;
+    QTemporaryDir programDir;
 };
+
+// The states received on a status topic, in order.
+QStringList States(const std::vector<ReceivedMessage>& messages) {
+    QStringList states;
+    for (const ReceivedMessage& m : messages) {
+        states << Json(m.payload)["state"].toString();
+    }
+    return states;
+}
+
+// What a subscriber arriving now finds retained under `prefix`: topic -> payload.
+std::map<std::string, std::string> RetainedUnder(int port, const std::string& prefix) {
+    MqttSubscriber late(port, prefix + "/+");
+    EXPECT_TRUE(late.WaitSubscribed(10s));
+    // Retained messages come right after the subscription is granted; anything later is live.
+    late.WaitFor([](const auto& m) { return m.size() >= 2; }, 2s);
+    std::map<std::string, std::string> retained;
+    for (const ReceivedMessage& m : late.Messages()) {
+        if (m.retained) {
+            retained[m.topic] = m.payload;
+        }
+    }
+    return retained;
+}
 
 TEST_F(RecorderPublishTest, CountedRunPublishesEveryReadingInOrderWithRunAndStatus) {
     BrokerProcess broker;
@@ -304,6 +343,103 @@ TEST_F(RecorderPublishTest, BrokerAwayDuringTriggeredRunCostsNoRecordingAndPubli
     EXPECT_GE(dropped, 250);
     EXPECT_LE(static_cast<int>(seqs.size()) + dropped, rec.Lines());
     EXPECT_EQ(*seqs.rbegin(), rec.Lines());
+}
+
+TEST_F(RecorderPublishTest, ABrokerThatComesBackEmptyIsGivenTheStateAndTheRunAgain) {
+    // A broker without persistence restarted on the same port knows nothing of the station; QoS 0,
+    // where nothing the broker lost is sent again by the client library.
+    BrokerProcess broker;
+    ASSERT_TRUE(broker.Start()) << broker.log().toStdString();
+    publish::PublishSettings settings;
+    settings.enabled = true;
+    settings.url = broker.url();
+    settings.stationName = "line4";
+    settings.qos = 0;
+    SimProcess sim({"--quiet", "--tcp", "0"});
+    ASSERT_TRUE(sim.ok());
+    cfg.sensor[1] = vantorel::testing::SimTcpSensor(sim.tcpPort(0), "Tank", 5.0, 0.5);
+    cfg.record.mode = core::RecordMode::Continuous;
+    Recorder rec(RecorderWith(settings), {Save()}, env);
+    ASSERT_TRUE(
+        rec.WaitFor([&] { return rec.err.contains("publishing: connected") && rec.Lines() >= 1; }, 20000))
+        << rec.err.toStdString();
+    ASSERT_EQ(RetainedUnder(broker.port(), "vantorel/line4").size(), 2u);
+
+    broker.Stop();
+    ASSERT_TRUE(rec.WaitFor([&] { return rec.err.contains("publishing: reconnecting"); }, 10000))
+        << rec.err.toStdString();
+    ASSERT_TRUE(broker.Start()) << broker.log().toStdString();
+    MqttSubscriber sub(broker.port(), "vantorel/line4/#");
+    ASSERT_TRUE(sub.WaitSubscribed(10s));
+    ASSERT_TRUE(rec.WaitFor([&] { return rec.err.count("publishing: connected") == 2; }, 30000))
+        << rec.err.toStdString();
+    // Readings go on after the restart...
+    ASSERT_TRUE(sub.WaitFor(
+        [](const auto& m) {
+            return std::any_of(m.begin(), m.end(), [](const ReceivedMessage& r) {
+                return r.topic == "vantorel/line4/slot/1/reading";
+            });
+        },
+        10s));
+    // ...and whoever subscribes later finds the station recording and the run it records.
+    const std::map<std::string, std::string> retained = RetainedUnder(broker.port(), "vantorel/line4");
+    ASSERT_TRUE(retained.count("vantorel/line4/status")) << rec.err.toStdString();
+    const QJsonObject status = Json(retained.at("vantorel/line4/status"));
+    EXPECT_EQ(status["state"].toString(), "recording");
+    EXPECT_EQ(status["mode"].toString(), "continuous");
+    ASSERT_TRUE(retained.count("vantorel/line4/run"));
+    const QJsonArray sensors = Json(retained.at("vantorel/line4/run"))["slots"].toArray();
+    ASSERT_EQ(sensors.size(), 1);
+    EXPECT_EQ(sensors[0].toObject()["name"].toString(), "Tank");
+
+    ASSERT_EQ(rec.Finish(SIGTERM), 0) << rec.err.toStdString();
+    EXPECT_EQ(FileDataLines("Tank"), rec.Lines());
+    EXPECT_TRUE(sub.WaitFor(
+        [](const auto& m) {
+            return !m.empty() && m.back().topic == "vantorel/line4/status" &&
+                   Json(m.back().payload)["state"].toString() == "offline";
+        },
+        10s));
+}
+
+TEST_F(RecorderPublishTest, TheLastWillAnnouncesALostRecorderUntilItIsBack) {
+    // The recorder reaches the broker through a relay, so that its connection can break while the
+    // broker and the recorder stay up.
+    BrokerProcess broker;
+    ASSERT_TRUE(broker.Start()) << broker.log().toStdString();
+    vantorel::testing::TcpRelay relay(broker.port());
+    ASSERT_GT(relay.port(), 0);
+    MqttSubscriber sub(broker.port(), "vantorel/line5/status");
+    ASSERT_TRUE(sub.WaitSubscribed(10s));
+    SimProcess sim({"--quiet", "--tcp", "0"});
+    ASSERT_TRUE(sim.ok());
+    cfg.sensor[1] = vantorel::testing::SimTcpSensor(sim.tcpPort(0), "Tank", 5.0, 0.5);
+    cfg.record.mode = core::RecordMode::Continuous;
+    Recorder rec(ProgramPath("vantorel-recorder"),
+                 {"--mqtt-url", "mqtt://127.0.0.1:" + QString::number(relay.port()), "--station-name",
+                  "line5", Save()},
+                 env);
+    const auto last = [&](const QString& state) {
+        return sub.WaitFor([&](const auto& m) { return !m.empty() && States(m).back() == state; }, 20s);
+    };
+    ASSERT_TRUE(last("recording")) << rec.err.toStdString();
+
+    // A broken connection: the broker announces the recorder offline; once it is back, its state.
+    relay.Cut();
+    ASSERT_TRUE(last("offline")) << States(sub.Messages()).join(',').toStdString();
+    ASSERT_TRUE(last("recording")) << States(sub.Messages()).join(',').toStdString() << "\n"
+                                   << rec.err.toStdString();
+    EXPECT_GE(relay.accepted(), 2);
+    std::map<std::string, std::string> retained = RetainedUnder(broker.port(), "vantorel/line5");
+    ASSERT_TRUE(retained.count("vantorel/line5/status"));
+    EXPECT_EQ(Json(retained["vantorel/line5/status"])["state"].toString(), "recording");
+    EXPECT_TRUE(retained.count("vantorel/line5/run"));
+
+    // A recorder killed outright: the will, and it stays.
+    EXPECT_EQ(rec.Finish(SIGKILL), -1);
+    ASSERT_TRUE(last("offline")) << States(sub.Messages()).join(',').toStdString();
+    retained = RetainedUnder(broker.port(), "vantorel/line5");
+    EXPECT_EQ(Json(retained["vantorel/line5/status"])["state"].toString(), "offline");
 }
 
 TEST_F(RecorderPublishTest, BrokerDownAtStartIsConnectedWhenItComes) {

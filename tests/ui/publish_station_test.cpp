@@ -2,10 +2,13 @@
 // directory turns it on, a counted run started from the Run menu gives its readings, the run and the
 // status on the broker, and the status line says how publishing goes.
 #include <QDir>
+#include <QDirIterator>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include "config/config_file.h"
 
@@ -222,6 +225,111 @@ TEST_F(GuiPublishTest, ABandChangedDuringARunIsLoggedAndPublishedBetweenItsReadi
     }
     ASSERT_EQ(sub.On("hall/line3/run").size(), 1u);
     EXPECT_EQ(Json(sub.On("hall/line3/run")[0])["config_file"].toString().toStdString(), loaded);
+}
+
+// The broker is down when the station starts and is restarted empty during a triggered run: the
+// status line follows the link, the windows answer throughout, every reply is in the file, and the
+// broker learns the station's state again after each restart, a pause included.
+TEST_F(GuiPublishTest, ABrokerDownAtStartAndRestartedDuringARunCostsTheRunNothing) {
+    BrokerProcess broker;
+    ASSERT_TRUE(broker.Start()) << broker.log().toStdString();
+    broker.Stop();  // its port is known now, and nothing listens there
+    publish::PublishSettings settings;
+    settings.enabled = true;
+    settings.url = broker.url();
+    settings.topicPrefix = "hall/line7";
+    ASSERT_EQ(publish::SavePublishSettings(settings, (Dir() + "/Publish.cfg").toStdString()), 0);
+    SimProcess sim({"--quiet", "--tcp", "0", "--gf", "ramp:5:0.01", "--rate", "20"});
+    ASSERT_TRUE(sim.ok());
+
+    Load();
+    const auto statusLine = [&] { return W().Status().Text(); };
+    ASSERT_TRUE(WaitFor([&] { return statusLine().contains("publishing: connecting"); }))
+        << statusLine().toStdString();
+    config::Configuration& c = St().config;
+    c.sensor[1] = SimTcpSensor(sim.tcpPort(0), "Tank A", 5.0, 0.5);
+    c.output.saveData = 1;
+    c.output.directory = QDir::toNativeSeparators(Dir()).toStdString();
+    c.output.automaticName = 1;
+    c.record.mode = core::RecordMode::Triggered;
+    W().ShowConfiguration();
+    ModalAnswerer answers;
+
+    // The event loop's longest silence, apart from the test's own blocking calls (the broker's
+    // start and stop), which restart the measure.
+    QElapsedTimer sinceBeat;
+    qint64 longestSilence = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout,
+                     [&] { longestSilence = std::max(longestSilence, sinceBeat.restart()); });
+    sinceBeat.start();
+    beat.start(20);
+
+    W().OnMenu(ui::kMenuRun, ui::kItemStart);
+    const auto replies = [&] { return St().s().slot[1].anzDataSens; };
+    ASSERT_TRUE(WaitFor([&] { return replies() >= 20; }, 20.0));
+    EXPECT_TRUE(statusLine().contains("publishing: connecting")) << statusLine().toStdString();
+
+    ASSERT_TRUE(broker.Start()) << broker.log().toStdString();
+    MqttSubscriber sub(broker.port(), "hall/line7/#");
+    ASSERT_TRUE(sub.WaitSubscribed(10s));
+    sinceBeat.restart();
+    const auto recordingSeen = [&] {
+        int n = 0;
+        for (const ReceivedMessage& m : sub.On("hall/line7/status")) {
+            n += Json(m)["state"].toString() == "recording";
+        }
+        return n;
+    };
+    const auto lastState = [&] {
+        const std::vector<ReceivedMessage> status = sub.On("hall/line7/status");
+        return status.empty() ? QString() : Json(status.back())["state"].toString();
+    };
+    ASSERT_TRUE(WaitFor([&] { return statusLine().endsWith("publishing: connected"); }, 30.0))
+        << statusLine().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return recordingSeen() >= 1; }));
+
+    // Restarted empty during the run: the station's state is on the broker again.
+    broker.Stop();
+    sinceBeat.restart();
+    ASSERT_TRUE(WaitFor([&] { return statusLine().contains("publishing: reconnecting"); }))
+        << statusLine().toStdString();
+    const double repliesAtStop = replies();
+    ASSERT_TRUE(WaitFor([&] { return replies() >= repliesAtStop + 20; }, 20.0));
+    ASSERT_TRUE(broker.Start()) << broker.log().toStdString();
+    sinceBeat.restart();
+    ASSERT_TRUE(WaitFor([&] { return statusLine().endsWith("publishing: connected"); }, 30.0))
+        << statusLine().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return recordingSeen() >= 2; }))
+        << "the state was not published again after the restart";
+    ASSERT_TRUE(WaitFor([&] { return sub.On("hall/line7/run").size() >= 2; }));
+
+    W().OnMenu(ui::kMenuRun, ui::kItemPause);
+    ASSERT_TRUE(WaitFor([&] { return lastState() == "paused"; })) << lastState().toStdString();
+    W().OnMenu(ui::kMenuRun, ui::kItemContinue);
+    ASSERT_TRUE(WaitFor([&] { return lastState() == "recording"; })) << lastState().toStdString();
+    W().OnMenu(ui::kMenuRun, ui::kItemStop);
+    WaitForRunEnd();
+    ASSERT_TRUE(WaitFor([&] { return lastState() == "stopped"; })) << lastState().toStdString();
+    beat.stop();
+    EXPECT_LT(longestSilence, 500);
+
+    // Every reply is in the file, and the last one reached the broker too.
+    QStringList files;
+    for (QDirIterator it(Dir(), {"*.dat"}, QDir::Files); it.hasNext();) {
+        files << it.next();
+    }
+    ASSERT_EQ(files.size(), 1) << files.join(", ").toStdString();
+    QFile file(files[0]);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const int lines =
+        static_cast<int>(QString::fromLatin1(file.readAll())
+                             .count(QRegularExpression("^\\d", QRegularExpression::MultilineOption)));
+    EXPECT_EQ(lines, static_cast<int>(replies()));
+    EXPECT_TRUE(WaitFor([&] {
+        const std::vector<ReceivedMessage> readings = sub.On("hall/line7/slot/1/reading");
+        return !readings.empty() && Json(readings.back())["seq"].toInt() == lines;
+    })) << lines;
 }
 
 TEST_F(GuiPublishTest, WithoutPublishFileNothingChanges) {
