@@ -26,7 +26,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class GuiPublishTest : public StationFixture {};
+class GuiPublishTest : public StationFixture {
+  protected:
+    // Turns publishing to `broker` on, under `prefix`, in the station directory's Publish.cfg.
+    void WritePublishFile(const BrokerProcess& broker, const std::string& prefix) {
+        publish::PublishSettings settings;
+        settings.enabled = true;
+        settings.url = broker.url();
+        settings.topicPrefix = prefix;
+        ASSERT_EQ(publish::SavePublishSettings(settings, (Dir() + "/Publish.cfg").toStdString()), 0);
+    }
+};
 
 QJsonObject Json(const ReceivedMessage& m) {
     return QJsonDocument::fromJson(QByteArray::fromStdString(m.payload)).object();
@@ -45,11 +55,8 @@ TEST_F(GuiPublishTest, PublishFileTurnsPublishingOnAndTheStatusLineShowsIt) {
     ASSERT_TRUE(broker.Start()) << broker.log().toStdString();
     MqttSubscriber sub(broker.port(), "hall/#");
     ASSERT_TRUE(sub.WaitSubscribed(10s));
-    publish::PublishSettings settings;
-    settings.enabled = true;
-    settings.url = broker.url();
-    settings.topicPrefix = "hall/line3";
-    ASSERT_EQ(publish::SavePublishSettings(settings, (Dir() + "/Publish.cfg").toStdString()), 0);
+    WritePublishFile(broker, "hall/line3");
+    ASSERT_FALSE(HasFatalFailure());
 
     SimProcess sim({"--quiet", "--tcp", "0", "--gf", "ramp:5:0.1"});
     ASSERT_TRUE(sim.ok());
@@ -110,11 +117,8 @@ TEST_F(GuiPublishTest, ABandChangedDuringARunIsLoggedAndPublishedBetweenItsReadi
     ASSERT_TRUE(broker.Start()) << broker.log().toStdString();
     MqttSubscriber sub(broker.port(), "hall/#");
     ASSERT_TRUE(sub.WaitSubscribed(10s));
-    publish::PublishSettings settings;
-    settings.enabled = true;
-    settings.url = broker.url();
-    settings.topicPrefix = "hall/line3";
-    ASSERT_EQ(publish::SavePublishSettings(settings, (Dir() + "/Publish.cfg").toStdString()), 0);
+    WritePublishFile(broker, "hall/line3");
+    ASSERT_FALSE(HasFatalFailure());
     SimProcess sim({"--quiet", "--tcp", "0", "--gf", "const:5.0", "--rate", "20"});
     ASSERT_TRUE(sim.ok());
 
@@ -234,11 +238,8 @@ TEST_F(GuiPublishTest, ABrokerDownAtStartAndRestartedDuringARunCostsTheRunNothin
     BrokerProcess broker;
     ASSERT_TRUE(broker.Start()) << broker.log().toStdString();
     broker.Stop();  // its port is known now, and nothing listens there
-    publish::PublishSettings settings;
-    settings.enabled = true;
-    settings.url = broker.url();
-    settings.topicPrefix = "hall/line7";
-    ASSERT_EQ(publish::SavePublishSettings(settings, (Dir() + "/Publish.cfg").toStdString()), 0);
+    WritePublishFile(broker, "hall/line7");
+    ASSERT_FALSE(HasFatalFailure());
     SimProcess sim({"--quiet", "--tcp", "0", "--gf", "ramp:5:0.01", "--rate", "20"});
     ASSERT_TRUE(sim.ok());
 
