@@ -3,8 +3,10 @@
 #include "recording/run_outputs.h"
 
 #include <gtest/gtest.h>
+
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <functional>
@@ -168,12 +170,15 @@ TEST_F(RunOutputsTest, EvaluationBuildsTheReadingFromTheReplyAndTheSlotsBand) {
     s().record.dataGfDouble = 2.5;
     s().record.dataPPDouble = 0.7;
     s().record.dataTemp = 31;
-    const std::time_t before = std::time(nullptr);
+    // The system clock, as the evaluation reads it: std::time() reads a coarser clock that can be a
+    // few milliseconds behind it at a second's turn.
+    const auto Now = [] { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); };
+    const std::time_t before = Now();
     const recording::Reading a = recording::EvaluateReply(st, 2);
     s().record.dataGfDouble = 3.5;
     const recording::Reading b = recording::EvaluateReply(st, 2);
     EXPECT_GE(a.time, before);
-    EXPECT_LE(a.time, std::time(nullptr));
+    EXPECT_LE(a.time, Now());
     EXPECT_EQ(a.timeMs / 1000, static_cast<int64_t>(a.time));
     EXPECT_EQ(a.channels.dataTemp, 31);
     EXPECT_DOUBLE_EQ(a.gf, 2.5);
