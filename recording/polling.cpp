@@ -152,7 +152,10 @@ void ConnectionSetUp::Start(std::function<void(int)> done) {
 
 void ConnectionSetUp::Cancel() {
     m_check.Cancel();
-    CancelTcpConnect(m_st, m_connectId);
+    if (m_connectId >= 0) {
+        CancelTcpConnect(m_st, m_connectId);
+        m_st.ui().SetWaitCursor(false);
+    }
     m_connectId = -1;
     m_done = nullptr;
 }
@@ -176,13 +179,17 @@ void ConnectionSetUp::NextSlot() {
     if (s.comprotocol == core::Protocol::Rs232) {
         InitRS232(m_st);
     } else if (s.comprotocol == core::Protocol::Tcp) {
+        // The wait cursor shows while the connect is under way.
+        m_st.ui().SetWaitCursor(true);
         m_connectId = BeginTcpConnect(m_st, [this] {
             m_connectId = -1;
+            m_st.ui().SetWaitCursor(false);
             Check();
         });
         if (m_connectId >= 0) {
             return;  // the check follows the connect
         }
+        m_st.ui().SetWaitCursor(false);
     } else {
         s.szStatus = core::Bounded("No link: protocol " + std::to_string(core::Stored(s.comprotocol)),
                                    core::kStatusMax);
@@ -191,7 +198,11 @@ void ConnectionSetUp::NextSlot() {
 }
 
 void ConnectionSetUp::Check() {
-    m_check.Start([this](int) { Judge(); });
+    m_check.Start([this](int) {
+        // The identification, or "TIMEOUT", shows in the connection test panel's reply display.
+        m_st.ui().ShowTestReply(m_check.Reply());
+        Judge();
+    });
 }
 
 void ConnectionSetUp::Judge() {

@@ -7,8 +7,9 @@ Each product folder is one library, linked only downward; this check keeps the i
 same way, since the compiler would accept an upward include through the shared include root. It
 reads every `#include "folder/..."` (or `<folder/...>`) of every .h and .cpp file in the product folders and fails,
 naming the file, the line and both layers, on an include of a higher layer or of another folder
-of the same layer (folders on one layer do not know each other). tools/, tests/, bench/ and
-fuzz/ may include anything and are not checked.
+of the same layer (folders on one layer do not know each other), and on a header a folder must
+not use although its layer is lower (NOT_FOR). tools/, tests/, bench/ and fuzz/ may include
+anything and are not checked.
 """
 
 import pathlib
@@ -29,8 +30,14 @@ LAYERS = [
     ["app"],
 ]
 
+# Headers below a folder's layer that it still must not include. The links talk to wires only:
+# what they have to tell goes up through callbacks, never to the front end directly.
+NOT_FOR = {
+    "sensorlink": {"core/station_view.h": "the links show nothing; they report to the layers above"},
+}
+
 LEVEL = {folder: level for level, folders in enumerate(LAYERS) for folder in folders}
-INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^<>"/]+)/')
+INCLUDE = re.compile(r'^\s*#\s*include\s*[<"](([^<>"/]+)/[^<>"]*)[>"]')
 
 
 def describe(folder):
@@ -51,7 +58,11 @@ def check(root):
                 match = INCLUDE.match(line)
                 if not match:
                     continue
-                target = match.group(1)
+                header, target = match.group(1), match.group(2)
+                if header in NOT_FOR.get(folder, {}):
+                    faults.append(f"{path.relative_to(root)}:{number}: {folder} must not include "
+                                  f"{header} ({NOT_FOR[folder][header]}): {line.strip()}")
+                    continue
                 if target not in LEVEL or target == folder:
                     continue
                 if LEVEL[target] >= LEVEL[folder]:

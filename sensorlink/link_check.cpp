@@ -185,12 +185,11 @@ void LinkCheck::TakeSerialReply() {
 
 void LinkCheck::Finish() {
     core::SharedState& s = m_st.s();
-    std::string text = "TIMEOUT";
+    m_reply = "TIMEOUT";
     if (s.bytesToRead() == 0) {
         std::copy_n(s.szReadBuf.begin(), core::kFrameBytes, s.version.begin());
-        text = IdentificationText(s.version);
+        m_reply = IdentificationText(s.version);
     }
-    m_st.ui().ShowTestReply(text);
     const int missing = core::IsSlot(s.aktSensor) ? s.link[s.aktSensor].bytesToRead : s.bytesToRead();
     if (auto done = std::move(m_done)) {
         m_done = nullptr;
@@ -198,11 +197,14 @@ void LinkCheck::Finish() {
     }
 }
 
-int CheckConfComLine(LinkContext& st) {
+int CheckConfComLine(LinkContext& st, std::string* reply) {
     LinkCheck check(st);
     std::optional<int> missing;
     check.Start([&missing](int m) { missing = m; });
     core::WaitUntil(std::numeric_limits<double>::infinity(), [&missing] { return missing.has_value(); });
+    if (reply != nullptr) {
+        *reply = check.Reply();
+    }
     return *missing;
 }
 

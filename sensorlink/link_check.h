@@ -18,9 +18,9 @@ void StopAutoSend(LinkContext& st);
 
 // The connection check of the link that aktSensor names, without waiting in the event loop: the
 // stop command, a pause of 0.1 s, the identification request and up to 3.0 s for its reply, each
-// wait a state of its own. Then the identification or "TIMEOUT" is shown in the connection test
-// panel's reply display, and `done(missing)` is called with the missing-byte count (0 = exactly
-// 36 bytes came back), also left in bytesToRead and the slot's count.
+// wait a state of its own. Then `done(missing)` is called with the missing-byte count (0 = exactly
+// 36 bytes came back), also left in bytesToRead and the slot's count; Reply() holds the
+// identification or "TIMEOUT" for the connection test panel's reply display.
 class LinkCheck {
   public:
     explicit LinkCheck(LinkContext& st);
@@ -28,6 +28,8 @@ class LinkCheck {
     // Gives the check up where it is; `done` is not called.
     void Cancel();
     [[nodiscard]] bool Active() const { return m_wait.Active(); }
+    // What the last finished check showed: the identification text, or "TIMEOUT".
+    [[nodiscard]] const std::string& Reply() const { return m_reply; }
 
   private:
     void Ask();
@@ -37,11 +39,13 @@ class LinkCheck {
     LinkContext& m_st;
     core::Wait m_wait;
     std::function<void(int)> m_done;
+    std::string m_reply;
 };
 
 // The same check, waiting for its end in a local event loop: for the connection test panel, the
-// tools and the tests, never inside a run. Returns the missing-byte count.
-int CheckConfComLine(LinkContext& st);
+// tools and the tests, never inside a run. Returns the missing-byte count; the reply text goes to
+// `reply` when given.
+int CheckConfComLine(LinkContext& st, std::string* reply = nullptr);
 
 // Why the connection check of `slot`, just made, failed, to follow "CONNECTION FAILURE": the
 // serial or TCP error text and the system's reason when the port could not be opened or the

@@ -1,7 +1,8 @@
 // What the links work with: the shared state (ports, handles, reply buffers, status texts), the
-// view for status texts and questions, the serial and TCP libraries, and the run's callbacks for a
-// lost conversation and a slot event. The station's context builds on it, so the links reach
-// neither the configuration nor the recording above them.
+// serial and TCP libraries, and the callbacks through which they report what became of a slot (a
+// notice for its status, the run's lost conversation and slot event). The links show, write and
+// log nothing themselves. The station's context builds on it, so the links reach neither the
+// configuration, the view nor the recording above them.
 #pragma once
 
 #include <array>
@@ -10,17 +11,23 @@
 #include <string>
 
 #include "core/shared_state.h"
-#include "core/station_view.h"
 #include "sensorlink/frame_sync.h"
 #include "sensorlink/serial_ports.h"
 #include "sensorlink/tcp_clients.h"
 
 namespace vantorel::sensorlink {
 
+// What a link has to tell about a slot beside its replies; the layer above shows it.
+enum class LinkNotice {
+    Disconnected,  // the sensor closed the conversation and the slot is no longer connected
+    Unaligned,     // the slot's replies have no recurring head: they cannot be checked for alignment
+};
+
 struct LinkContext {
     // The shared state is large (per-slot histories); it lives on the heap.
     std::unique_ptr<core::SharedState> state = std::make_unique<core::SharedState>();
-    core::StationView* view = nullptr;
+    // Where the links tell what became of a slot, at any time (set by the station's context).
+    std::function<void(int slot, LinkNotice notice)> notice;
     // Set while a run reconnects dropped sensors: called when the conversation of a slot is lost,
     // true when the slot stays in the run (it is being reconnected).
     std::function<bool(int slot)> slotLost;
@@ -35,7 +42,6 @@ struct LinkContext {
     std::array<bool, core::kSlotCount + 1> peerClosed{};
 
     [[nodiscard]] core::SharedState& s() { return *state; }
-    [[nodiscard]] core::StationView& ui() { return *view; }
 };
 
 }  // namespace vantorel::sensorlink

@@ -20,7 +20,9 @@ bool GatherSlotReply(LinkContext& st, int slot, const ReadSome& read, bool strea
         }
     }
     if (step.uncheckable) {
-        st.ui().ShowSlotStatus(slot, "Replies cannot be checked for alignment");
+        if (st.notice) {
+            st.notice(slot, LinkNotice::Unaligned);
+        }
         if (st.slotEvent) {
             st.slotEvent(slot, "replies cannot be checked for alignment: their head does not recur within " +
                                    std::to_string(kLearnWindowBytes) + " bytes; taken 36 bytes at a time");

@@ -43,7 +43,6 @@ void TakeConnectResult(LinkContext& st, int n, int result, int handle) {
         link.tcp_hconversation = handle;
         st.tcp.SetTCPDisconnectMode(handle, 0);
     }
-    st.ui().SetWaitCursor(false);
     s.ret = static_cast<int16_t>(result);
     if (result < 0) {
         s.szStatus = core::Bounded(TcpErrorText(result), core::kStatusMax);
@@ -74,7 +73,6 @@ int BeginTcpConnect(LinkContext& st, std::function<void()> done) {
     const std::string& address = n == core::kTestLink ? s.ipBuf : s.slot[n].ipBufSens;
     const int port = n == core::kTestLink ? s.portNum : s.slot[n].portNumSens;
 
-    st.ui().SetWaitCursor(true);
     const int id = st.tcp.ConnectAsync(
         port, address, [&st, n](int h, int event, int error) { return ClientTCPCB(st, n, h, event, error); },
         kConnectTimeoutMs,
@@ -92,7 +90,6 @@ int BeginTcpConnect(LinkContext& st, std::function<void()> done) {
 void CancelTcpConnect(LinkContext& st, int id) {
     if (id >= 0) {
         st.tcp.CancelConnect(id);
-        st.ui().SetWaitCursor(false);
     }
 }
 
@@ -191,7 +188,9 @@ void TakeSensorClose(LinkContext& st, int slot) {
     if (partial > 0 && st.slotEvent) {
         st.slotEvent(slot, "partial frame of " + std::to_string(partial) + " bytes lost");
     }
-    st.ui().ShowSlotStatus(slot, "Sensor is Disconnected.");
+    if (st.notice) {
+        st.notice(slot, LinkNotice::Disconnected);
+    }
     s.slot[slot].enableSensor = 0;
     if (st.slotEvent) {
         st.slotEvent(slot, "disconnected, leaves the run");

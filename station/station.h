@@ -1,11 +1,15 @@
 // The station's process-wide state in one aggregate that every operation above the links
-// receives: what the links work with (the shared state, the view through which the system shows
-// things and asks questions, the serial and TCP libraries), the working configuration, the station
-// options and the run journal. It lies above the layers it aggregates.
+// receives: what the links work with (the shared state, the serial and TCP libraries), the view
+// through which the system shows things and asks questions, the working configuration, the station
+// options and the run journal. It lies above the layers it aggregates, and it shows what the links
+// tell about a slot on the slot's status.
 #pragma once
+
+#include <string>
 
 #include "config/configuration.h"
 #include "config/station_options.h"
+#include "core/station_view.h"
 #include "sensorlink/link_context.h"
 
 namespace vantorel::recording {
@@ -14,10 +18,35 @@ class RunJournal;
 
 namespace vantorel::station {
 
+// The status text of a link's notice about a slot.
+[[nodiscard]] inline std::string NoticeText(sensorlink::LinkNotice notice) {
+    switch (notice) {
+        case sensorlink::LinkNotice::Disconnected:
+            return "Sensor is Disconnected.";
+        case sensorlink::LinkNotice::Unaligned:
+            return "Replies cannot be checked for alignment";
+    }
+    return {};
+}
+
 struct Station : sensorlink::LinkContext {
+    Station() {
+        notice = [this](int slot, sensorlink::LinkNotice what) {
+            if (view != nullptr) {
+                view->ShowSlotStatus(slot, NoticeText(what));
+            }
+        };
+    }
+    // The notice handler refers to this object.
+    Station(const Station&) = delete;
+    Station& operator=(const Station&) = delete;
+
+    core::StationView* view = nullptr;
     config::Configuration config;
     config::StationOptions options;            // from "Station.cfg"; all off without it
     recording::RunJournal* journal = nullptr;  // set while a run records
+
+    [[nodiscard]] core::StationView& ui() { return *view; }
 };
 
 }  // namespace vantorel::station

@@ -144,7 +144,9 @@ void ConnectionTestPanel::ConfTryToConnect() {
     } else if (s.comprotocol == core::Protocol::Tcp) {
         sensorlink::InitTCP_IP(m_st);
     }
-    sensorlink::CheckConfComLine(m_st);
+    std::string reply;
+    sensorlink::CheckConfComLine(m_st, &reply);
+    ShowReply(reply);
     if (s.tcpcon() == 1) {
         m_st.tcp.DisconnectFromTCPServer(s.tcp_hconversation());
         s.tcpcon() = 0;

@@ -63,8 +63,12 @@ class LinkTest : public ::testing::Test {
         }
     }
 
+    // The connection check, waiting for its end; its reply text is left in `reply`.
+    int Check() { return sensorlink::CheckConfComLine(st, &reply); }
+
     station::Station st;
     ScriptedView view;
+    std::string reply;
 };
 
 const std::string kId = "PROBE 0042 READY                    ";  // 36 bytes
@@ -77,12 +81,11 @@ TEST_F(LinkTest, SerialCheckThatPassesLeavesTheIdentification) {
     UseSerial(sim, 2);
     sensorlink::InitRS232(st);
     ASSERT_GE(st.s().ret, 0) << st.s().szStatus;
-    EXPECT_EQ(sensorlink::CheckConfComLine(st), 0);
+    EXPECT_EQ(Check(), 0);
     EXPECT_EQ(st.s().bytesToRead(), 0);
     EXPECT_EQ(st.s().link[2].bytesToRead, 0);
     EXPECT_EQ(sensorlink::IdentificationText(st.s().version), kId);
-    ASSERT_FALSE(view.testReplies.empty());
-    EXPECT_EQ(view.testReplies.back(), kId);
+    EXPECT_EQ(reply, kId);
 }
 
 TEST_F(LinkTest, TcpCheckThatPassesOnTheTestLink) {
@@ -92,9 +95,9 @@ TEST_F(LinkTest, TcpCheckThatPassesOnTheTestLink) {
     sensorlink::InitTCP_IP(st);
     ASSERT_EQ(st.s().ret, 0) << st.s().szStatus;
     EXPECT_EQ(st.s().tcpcon(), 1);
-    EXPECT_EQ(sensorlink::CheckConfComLine(st), 0);
+    EXPECT_EQ(Check(), 0);
     EXPECT_EQ(sensorlink::IdentificationText(st.s().version), kId);
-    EXPECT_EQ(view.testReplies.back(), kId);
+    EXPECT_EQ(reply, kId);
 }
 
 // A sensor that never answers: the stop command, 0.1 s, then 3.0 s of waiting.
@@ -111,12 +114,12 @@ TEST_F(LinkTest, NoAnswerTimesOutAfterAboutThreeSeconds) {
             sensorlink::InitTCP_IP(st);
         }
         const double t0 = core::Timer();
-        EXPECT_EQ(sensorlink::CheckConfComLine(st), 36);
+        EXPECT_EQ(Check(), 36);
         const double took = core::Timer() - t0;
         EXPECT_GE(took, 3.05);
         EXPECT_LT(took, 30.0);  // a sanity bound; the timing itself is measured in bench/
         EXPECT_EQ(st.s().link[1].bytesToRead, 36);
-        EXPECT_EQ(view.testReplies.back(), "TIMEOUT");
+        EXPECT_EQ(reply, "TIMEOUT");
         sensorlink::DisconnectTcpIp(st);
     }
 }
@@ -127,12 +130,12 @@ TEST_F(LinkTest, SerialReplyOfFortyBytesFailsTheCheck) {
     UseSerial(sim, 1);
     sensorlink::InitRS232(st);
     // The extra bytes follow the reply at once, but may still be on their way when 36 are queued.
-    int count = sensorlink::CheckConfComLine(st);
+    int count = Check();
     for (int attempt = 0; attempt < 5 && count == 0; ++attempt) {
-        count = sensorlink::CheckConfComLine(st);
+        count = Check();
     }
     EXPECT_EQ(count, -4);
-    EXPECT_EQ(view.testReplies.back(), "TIMEOUT");
+    EXPECT_EQ(reply, "TIMEOUT");
 }
 
 TEST_F(LinkTest, TcpReplyInPiecesIsAssembledContiguously) {
@@ -141,11 +144,11 @@ TEST_F(LinkTest, TcpReplyInPiecesIsAssembledContiguously) {
     UseTcp(sim.tcpPort(0), 4);
     sensorlink::InitTCP_IP(st);
     ASSERT_EQ(st.s().link[4].tcpcon, 1);
-    EXPECT_EQ(sensorlink::CheckConfComLine(st), 0);
+    EXPECT_EQ(Check(), 0);
     const auto& buf = st.s().slot[4].szReadBufTCP;
     EXPECT_EQ(std::string(buf.begin(), buf.begin() + 36), kId);
     // On a slot the reply display looks at the test link's count, which no reply reached.
-    EXPECT_EQ(view.testReplies.back(), "TIMEOUT");
+    EXPECT_EQ(reply, "TIMEOUT");
 }
 
 TEST_F(LinkTest, ConnectToAClosedPortFailsAndDisablesTheSlot) {
@@ -168,7 +171,7 @@ TEST_F(LinkTest, ConnectToAClosedPortFailsAndDisablesTheSlot) {
     EXPECT_EQ(st.s().link[6].tcpcon, 0);
     EXPECT_EQ(st.s().slot[6].enableSensor, 0);
     // The check then finds the slot disabled: nothing is written and its count stays 36.
-    EXPECT_EQ(sensorlink::CheckConfComLine(st), 36);
+    EXPECT_EQ(Check(), 36);
 }
 
 // A sensor left sending on its own (a run that ended without its stop command, another program)
@@ -178,6 +181,7 @@ TEST_F(LinkTest, CheckPassesAgainstASensorThatIsSendingOnItsOwn) {
     for (const bool serial : {true, false}) {
         SCOPED_TRACE(serial ? "serial" : "tcp");
         view = ScriptedView();
+        reply.clear();
         SimProcess sim(serial
                            ? QStringList{"--pty", "--rate", "50", "--id", QString::fromStdString(kId)}
                            : QStringList{"--tcp", "0", "--rate", "50", "--id", QString::fromStdString(kId)});
@@ -204,7 +208,7 @@ TEST_F(LinkTest, CheckPassesAgainstASensorThatIsSendingOnItsOwn) {
                            : st.tcp.BytesAvailable(s.link[7].tcp_hconversation)) >= 5 * 36;
         }));
 
-        EXPECT_EQ(sensorlink::CheckConfComLine(st), 0);
+        EXPECT_EQ(Check(), 0);
         EXPECT_EQ(s.link[7].bytesToRead, 0);
         // A slot's identification is in its own receive buffer on TCP, in `version` on RS-232.
         const uint8_t* reply = serial ? s.version.data() : s.slot[7].szReadBufTCP.data();
@@ -234,8 +238,8 @@ TEST_F(LinkTest, ConnectingTheTestLinkClosesTheSlotsConversationsFirst) {
     // The slot's sensor sees its connection end.
     EXPECT_TRUE(core::WaitUntil(core::Timer() + 5.0,
                                 [&] { return slotSide->state() == QAbstractSocket::UnconnectedState; }));
-    EXPECT_EQ(sensorlink::CheckConfComLine(st), 0);
-    EXPECT_EQ(view.testReplies.back(), kId);
+    EXPECT_EQ(Check(), 0);
+    EXPECT_EQ(reply, kId);
     sensorlink::DisconnectTcpIp(st);
 }
 
@@ -245,7 +249,7 @@ TEST_F(LinkTest, ServerThatClosesLeavesTheSlotDisconnected) {
     UseTcp(sim.tcpPort(0), 5);
     sensorlink::InitTCP_IP(st);
     ASSERT_EQ(st.s().link[5].tcpcon, 1);
-    EXPECT_EQ(sensorlink::CheckConfComLine(st), 0);
+    EXPECT_EQ(Check(), 0);
     EXPECT_TRUE(core::WaitUntil(core::Timer() + 5.0, [&] { return st.s().link[5].tcpcon == 0; }));
     EXPECT_EQ(st.s().slot[5].enableSensor, 0);
     EXPECT_EQ(view.lastStatus[5], "Sensor is Disconnected.");
