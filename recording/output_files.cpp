@@ -20,6 +20,7 @@
 #endif
 
 #include "config/display_copy.h"
+#include "recording/record_vars.h"
 #include "recording/run_journal.h"
 
 namespace vantorel::recording {
@@ -459,15 +460,9 @@ int WriteHeader(station::Station& st, int fileHandle, const std::string& sensorN
     // The header is built whole and written with one call, like a data line: a program killed at
     // any moment leaves the file without it or with all of it, never ending inside a line.
     std::string header = "\t\tData Monitoring Results \r\n\r\nSensor:\t" + sensorName;
-    for (int p = 1; p <= 5; ++p) {
+    for (int p = 1; p <= 10; ++p) {
         if (pp.enable[p] != 0) {
-            header += "\r\nParameter " + std::to_string(p) + ":\t" + s.prodParaBuf[p];
-        }
-    }
-    for (int p = 6; p <= 10; ++p) {
-        if (pp.enable[p] != 0) {
-            header += "\r\nParameter " + std::to_string(p) + ":\t" +
-                      core::Bounded(pp.text[p], core::kProductParamMax) + " = " + s.prodParaBuf[p];
+            header += "\r\nParameter " + std::to_string(p) + ":\t" + ProductParameterText(st, p);
         }
     }
     header += "\r\n\r\nDate\tTime\t";

@@ -91,4 +91,12 @@ int InitProductParameters(station::Station& st) {
     return 1;
 }
 
+std::string ProductParameterText(station::Station& st, int p) {
+    const std::string& value = st.s().prodParaBuf[p];
+    if (p <= kFixedLast) {
+        return value;
+    }
+    return core::Bounded(st.config.product.text[p], core::kProductParamMax) + " = " + value;
+}
+
 }  // namespace vantorel::recording

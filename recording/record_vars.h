@@ -23,6 +23,10 @@ void InitDataRecVariables(station::Station& st);
 // a forbidden sign. A run-time answer with a forbidden sign is asked for again.
 [[nodiscard]] int InitProductParameters(station::Station& st);
 
+// How product parameter `p` (1..10) is named in the records: a fixed parameter by its text, a
+// run-time one by its label and the answer ("Batch = B-17").
+[[nodiscard]] std::string ProductParameterText(station::Station& st, int p);
+
 // The message for a parameter value that holds a forbidden sign.
 [[nodiscard]] std::string ForbiddenSignMessage(int parameter);
 

@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "recording/capability.h"
+#include "recording/record_vars.h"
 
 namespace vantorel::recording {
 
@@ -100,8 +101,9 @@ bool RunJournal::Begin(station::Station& st) {
     Line("Start\tconfiguration " + config + "\t" + ModeText(s.recordMode) + "\tinterval " +
          std::to_string(s.recordInterval) + " s\tvalues " + std::to_string(s.recordValues));
     for (int p = 1; p <= 10; ++p) {
-        if (st.config.product.enable[p] == 1) {
-            Line("Parameter " + std::to_string(p) + "\t" + s.prodParaBuf[p]);
+        // As the output files' headers name them, so the log says what a run-time answer is.
+        if (st.config.product.enable[p] != 0) {
+            Line("Parameter " + std::to_string(p) + "\t" + ProductParameterText(st, p));
         }
     }
     for (int n = 1; n <= core::kSlotCount; ++n) {

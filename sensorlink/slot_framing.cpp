@@ -14,9 +14,14 @@ bool GatherSlotReply(LinkContext& st, int slot, const ReadSome& read, bool strea
     ReplyFramer& framer = st.framers[slot];
     const FrameStep step = framer.Next(s.slot[slot].szReadBufTCP.data(), read, streamEnded);
     s.slot[slot].droppedBytes += static_cast<uint64_t>(step.dropped);
-    for (int i = 0; i < step.headMisses; ++i) {
-        if (st.slotEvent) {
+    if (st.slotEvent) {
+        for (int i = 0; i < step.headMisses; ++i) {
             st.slotEvent(slot, "head differs from the learned head");
+        }
+        // What the slot's status counts up, the run log gets as it happens.
+        if (step.dropped > 0) {
+            st.slotEvent(slot, std::to_string(step.dropped) +
+                                   (step.dropped == 1 ? " byte dropped" : " bytes dropped"));
         }
     }
     if (step.uncheckable) {

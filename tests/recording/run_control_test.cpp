@@ -618,6 +618,33 @@ TEST_F(RunTest, RunLogOfAShortRunLineByLine) {
     EXPECT_EQ("Summary\t" + run.Journal().Summary()[0], expected[8]);
 }
 
+// Run-log lines that only some runs have: the product parameters after Start, and the stale bytes
+// of over-long replies (40 bytes: the 4 behind the 36 read wait in the connection until the next
+// cycle discards them before its command; the last reply's wait for no further cycle).
+TEST_F(RunTest, RunLogHasTheProductParametersAndEachCyclesStaleBytes) {
+    SimProcess sim({"--quiet", "--tcp", "0", "--extra-data", "4"});
+    ASSERT_TRUE(sim.ok());
+    TcpSlot(1, sim.tcpPort(0), "Long");
+    st.config.record.values = 4;
+    st.options.runLog = true;
+    st.config.product.enable[1] = 1;
+    st.config.product.text[1] = "LOT-42";
+    st.config.product.enable[6] = 1;
+    st.config.product.text[6] = "Batch";
+    view.promptAnswers.push_back("B-17");
+
+    ASSERT_EQ(Run(), recording::StartOutcome::Ran);
+
+    const std::vector<std::string> lines = LogLines(run.Journal().Path());
+    ASSERT_GE(lines.size(), 3u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[1], "Parameter 1\tLOT-42");
+    // The label says what the answer is, as in the output file.
+    EXPECT_EQ(lines[2], "Parameter 6\tBatch = B-17");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Slot 1 Long\t4 stale bytes discarded"), 3)
+        << ::testing::PrintToString(lines);
+    EXPECT_EQ(run.Journal().Tally(1).replies, 4u);
+}
+
 TEST_F(RunTest, EpisodesDisconnectsAndNoLogWhenTheOptionIsOff) {
     // A sensor that goes out of tolerance and back, and one whose connection closes after two data
     // replies (the identification and two replies make three frames).

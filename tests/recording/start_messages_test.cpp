@@ -4,8 +4,8 @@
 #include <QTemporaryDir>
 
 #include "config/display_copy.h"
-#include "station/station.h"
 #include "recording/run_control.h"
+#include "station/station.h"
 #include "tests/support/run_to_end.h"
 #include "tests/support/scripted_view.h"
 #include "tests/support/sim_process.h"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -233,7 +234,15 @@ TEST(TriggeredInStep, AnyHeadAndReplyLengthIsRecordedAsSent) {
         const uint64_t dropped = rec.st.s().slot[1].droppedBytes;
         QFile log(QString::fromStdString(rec.run.Journal().Path()));
         ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-        const qsizetype misses = log.readAll().count("\thead differs from the learned head\r\n");
+        const QByteArray logText = log.readAll();
+        const qsizetype misses = logText.count("\thead differs from the learned head\r\n");
+        // Every byte passed over is in the run log as well, as it was dropped.
+        uint64_t logged = 0;
+        static const QRegularExpression droppedLine("\tSlot 1 [^\t]*\t(\\d+) bytes? dropped\r\n");
+        for (auto it = droppedLine.globalMatch(QString::fromLatin1(logText)); it.hasNext();) {
+            logged += it.next().captured(1).toULongLong();
+        }
+        EXPECT_EQ(logged, dropped);
         if (c.stray) {
             EXPECT_GT(dropped, 0u);
             EXPECT_EQ(v.lastStatus[1], DroppedText(dropped));
