@@ -86,7 +86,9 @@ normalize_writer() {
   echo "normalize: $kills kills within its ${runtime_ms} ms run, every file old or new"
 }
 
-# A triggered recording killed at a random moment: every output file ends with a whole line.
+# A triggered recording with its run log, killed at a random moment after it has written lines:
+# every output file ends with a whole line, and the run log holds the run's start (its lines are
+# written as things happen) and whole lines only.
 recording_writer() {
   local dir=$work/recording i port
   mkdir -p "$dir"
@@ -105,23 +107,37 @@ recording_writer() {
       'Save data to file = 1' "Output Directory = \"$out\"" 'File Extension = "dat"' \
       'Filename Automatically = 1' 'Save DATA6 to file = 1' '[Record Mode Configuration]' \
       'Select data recording mode = 2' >"$out/run.cfg"
-    "$bin/vantorel-recorder" "$out/run.cfg" >/dev/null 2>&1 &
+    "$bin/vantorel-recorder" --run-log "$out/run.cfg" >/dev/null 2>"$out/stderr" &
     local pid=$!
-    random_pause 400
+    # The kill must find the writer writing: wait for the header (5 lines) and a first data line.
+    local data=$out/_Kill\ test.dat waited=0
+    until [ -f "$data" ] && [ "$(wc -l <"$data")" -gt 5 ]; do
+      kill -0 "$pid" 2>/dev/null || fail "recording: the recorder ended before writing: $(cat "$out/stderr")"
+      ((++waited < 1000)) || fail "recording: no data line within 10 s"
+      sleep 0.01
+    done
+    random_pause 200
     kill -9 "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
-    local f
-    for f in "$out"/*.dat; do
-      [ -e "$f" ] || continue
-      [ -s "$f" ] || continue
-      [ "$(tail -c 2 "$f" | od -An -c | tr -d ' ')" = '\r\n' ] || fail "recording: $f ends inside a line"
-      # Every line ends with CR LF: no piece of a line without its end anywhere in the file.
-      [ "$(tr -cd '\n' <"$f" | wc -c)" = "$(grep -c $'\r$' "$f")" ] || fail "recording: $f holds a line without its CR"
-      lines_total=$((lines_total + $(wc -l <"$f")))
-    done
+    whole_lines "$data" recording
+    lines_total=$((lines_total + $(wc -l <"$data") - 5))
+    local log=$out/_run.log
+    [ -s "$log" ] || fail "recording: no run log after a kill during the run"
+    whole_lines "$log" "run log"
+    grep -q $'\tStart\tconfiguration '"$out/run.cfg"$'\ttriggered recording\t' "$log" ||
+      fail "recording: the run log has no Start line: $(head -c 300 "$log")"
+    grep -q $'\tSlot 1 Kill test\tset value 5.0000\ttolerance 1.0000\tTCP 127.0.0.1:'"$port" "$log" ||
+      fail "recording: the run log does not name slot 1: $(head -c 300 "$log")"
     rm -rf "$out"
   done
-  echo "recording: $kills kills, every output file ends with a whole line ($lines_total lines checked)"
+  echo "recording: $kills kills, each after data lines were written; every output file and run log ends with a whole line ($lines_total data lines checked)"
+}
+
+# The file ends with CR LF, and every line in it does: no piece of a line anywhere.
+whole_lines() {
+  local f=$1 what=$2
+  [ "$(tail -c 2 "$f" | od -An -c | tr -d ' ')" = '\r\n' ] || fail "$what: $f ends inside a line"
+  [ "$(tr -cd '\n' <"$f" | wc -c)" = "$(grep -c $'\r$' "$f")" ] || fail "$what: $f holds a line without its CR"
 }
 
 [ -x "$writer" ] || fail "missing $writer (build the tests first)"

@@ -581,11 +581,14 @@ TEST_F(RunTest, RunLogOfAShortRunLineByLine) {
     // Pause after the first reply and Continue 0.2 s later, both well before the third reply.
     double pausedAt = -1.0;
     bool continued = false;
+    // The log as another program reads it during the run, right after the Pause.
+    std::vector<std::string> whilePaused;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (pausedAt < 0.0 && view.liveCount[1] >= 1) {
             pausedAt = core::Timer();
             run.Pause();
+            whilePaused = LogLines(run.Journal().Path());
         } else if (pausedAt >= 0.0 && !continued && core::Timer() - pausedAt >= 0.2) {
             continued = true;
             run.Continue();
@@ -614,6 +617,8 @@ TEST_F(RunTest, RunLogOfAShortRunLineByLine) {
         "\tout of tolerance 0.00 %\tCp -\tCpk -",
     };
     EXPECT_EQ(LogLines(run.Journal().Path()), expected);
+    // Written as things happen: the lines up to the Pause were in the file while the run went on.
+    EXPECT_EQ(whilePaused, std::vector<std::string>(expected.begin(), expected.begin() + 4));
     ASSERT_EQ(run.Journal().Summary().size(), 2u);
     EXPECT_EQ("Summary\t" + run.Journal().Summary()[0], expected[8]);
 }
