@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <clocale>
 #include <csignal>
@@ -222,6 +223,60 @@ TEST_F(RecorderTest, SigtermStopsAContinuousRunWithCompleteFiles) {
     EXPECT_EQ(DataColumns(data).size(), static_cast<std::size_t>(lines.size()));
     for (const std::string& columns : DataColumns(data)) {
         EXPECT_EQ(columns, "5.000000\t");
+    }
+}
+
+// `--reconnect` as an operator runs it: a triggered recording whose sensor closes its connection
+// after every 10 frames. After the set-up's lines (TRY, the identification), its stderr says each
+// drop and return of the slot, in order; the slot stays in the run, and every reply printed is in
+// the file. Without the switch the slot leaves the run at the first close and says so once.
+TEST_F(RecorderTest, ReconnectKeepsADroppingSensorInTheRunAndSaysSoOnStderr) {
+    for (const bool reconnect : {true, false}) {
+        SCOPED_TRACE(reconnect ? "--reconnect" : "without --reconnect");
+        SimProcess sim({"--tcp", "0", "--quiet", "--rate", "20", "--close-after", "10"});
+        ASSERT_TRUE(sim.ok());
+        TcpSlot(2, sim.tcpPort(0), "Drop");
+        cfg.record.mode = core::RecordMode::Triggered;
+        QProcess p;
+        p.start(ProgramPath("vantorel-recorder"), reconnect
+                                                      ? QStringList{"--reconnect", "--overwrite", Save()}
+                                                      : QStringList{"--overwrite", Save()});
+        ASSERT_TRUE(p.waitForStarted(5000));
+        // Nine replies on the identification's connection, then nine on each later one: 30 lines
+        // span at least two reconnects. Without reconnect, the end is the slot's leaving.
+        QByteArray out;
+        QByteArray err;
+        const QDeadlineTimer deadline(30000);
+        // Ready-read waits on stdout only; stderr is taken at each turn as well.
+        while (!deadline.hasExpired() &&
+               (reconnect ? out.count('\n') < 30 : !err.contains("Sensor is Disconnected."))) {
+            p.waitForReadyRead(100);
+            out += p.readAllStandardOutput();
+            err += p.readAllStandardError();
+        }
+        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        ASSERT_TRUE(p.waitForFinished(15000));
+        out += p.readAllStandardOutput();
+        err += p.readAllStandardError();
+        EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+        const QStringList slotLines =
+            QString::fromUtf8(err).split('\n', Qt::SkipEmptyParts).filter(QRegularExpression("^slot 2: "));
+        ASSERT_GE(slotLines.size(), 3) << err.toStdString();
+        EXPECT_EQ(slotLines[0], "slot 2: TRY");
+        const QStringList after = slotLines.mid(2);
+        if (reconnect) {
+            // "reconnecting (1)" at each close, "reconnected" at each return, alternating.
+            ASSERT_GE(after.size(), 4) << err.toStdString();
+            for (qsizetype i = 0; i < after.size(); ++i) {
+                EXPECT_EQ(after[i], i % 2 == 0 ? "slot 2: reconnecting (1)" : "slot 2: reconnected")
+                    << err.toStdString();
+            }
+        } else {
+            EXPECT_EQ(after.join('|'), "slot 2: Sensor is Disconnected.") << err.toStdString();
+        }
+        const qsizetype lines = out.count('\n');
+        EXPECT_EQ(DataColumns(ReadFile(dir.path() + "/_Drop.dat")).size(), static_cast<std::size_t>(lines));
+        EXPECT_EQ(lines >= 30, reconnect) << lines << " reply lines";
     }
 }
 

@@ -3,11 +3,22 @@
 // name; with the option off the slot leaves the run.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTime>
 #include <QTimer>
 #include <algorithm>
+
+#include <cerrno>
 #include <csignal>
+#include <functional>
 #include <memory>
 
 #include "core/event_wait.h"
@@ -45,6 +56,111 @@ class ReconnectTest : public RunTest {
 int Count(const std::vector<std::string>& lines, const std::string& line) {
     return static_cast<int>(std::count(lines.begin(), lines.end(), line));
 }
+
+uint16_t WordAt(const QByteArray& bytes, int word) {
+    return static_cast<uint16_t>((static_cast<uint8_t>(bytes[2 * word]) << 8) |
+                                 static_cast<uint8_t>(bytes[2 * word + 1]));
+}
+
+// A data reply as a sensor sends it: 00 55 00 05, GF x 10 in word 7, a sequence number in word 13.
+QByteArray DataReply(uint16_t sequence, uint16_t gfTenths) {
+    QByteArray frame(core::kFrameBytes, '\0');
+    const auto put = [&frame](int word, uint16_t value) {
+        frame[2 * word] = static_cast<char>(value >> 8);
+        frame[2 * word + 1] = static_cast<char>(value & 0xFF);
+    };
+    put(0, 0x0055);
+    put(1, 5);
+    put(7, gfTenths);
+    put(13, sequence);
+    return frame;
+}
+
+// A loopback port that takes no connection and refuses none: it listens with no room for a waiting
+// connection, and one connection of its own fills that room, so the connects of others go
+// unanswered (their SYNs are dropped) until they time out.
+class BlackHole {
+  public:
+    explicit BlackHole(int port) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        const int one = 1;
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_listener, 0) != 0) {
+            return;
+        }
+        m_filler = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (::connect(m_filler, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            return;
+        }
+        // A probe must still be waiting a moment later.
+        const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        const int result = ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        if (result < 0 && errno == EINPROGRESS) {
+            pollfd p{probe, POLLOUT, 0};
+            m_ok = ::poll(&p, 1, 200) == 0;
+        }
+        ::close(probe);
+    }
+    ~BlackHole() {
+        for (const int fd : {m_filler, m_listener}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+    BlackHole(const BlackHole&) = delete;
+    BlackHole& operator=(const BlackHole&) = delete;
+    [[nodiscard]] bool ok() const { return m_ok; }
+
+  private:
+    int m_listener = -1;
+    int m_filler = -1;
+    bool m_ok = false;
+};
+
+// A TCP sensor played by the test, for what the simulator does not do: it answers the
+// identification request, and on the start command calls `started(socket, connection)` with the
+// number of the connection (from 0), which sends what the case needs.
+class PlayedSensor {
+  public:
+    explicit PlayedSensor(std::function<void(QTcpSocket*, int)> started) : m_started(std::move(started)) {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                const int connection = m_connections++;
+                auto in = std::make_shared<QByteArray>();
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, connection, in] {
+                    in->append(socket->readAll());
+                    while (in->size() >= core::kFrameBytes) {
+                        const uint16_t command = WordAt(*in, 1);
+                        const uint16_t parameter = WordAt(*in, 2);
+                        in->remove(0, core::kFrameBytes);
+                        if (command == 7) {
+                            socket->write(QByteArray("PLAYED SENSOR").leftJustified(core::kFrameBytes, ' '));
+                        } else if (command == 50 && parameter == 1) {
+                            m_started(socket, connection);
+                        }
+                    }
+                });
+            }
+        });
+    }
+    [[nodiscard]] int port() const { return m_server.serverPort(); }
+    [[nodiscard]] int connections() const { return m_connections; }
+    // Stops listening: a connect to the port is refused from now on.
+    void Close() { m_server.close(); }
+
+  private:
+    QTcpServer m_server;
+    std::function<void(QTcpSocket*, int)> m_started;
+    int m_connections = 0;
+};
 
 }  // namespace
 
@@ -142,8 +258,168 @@ TEST_F(ReconnectTest, WithoutTheOptionTheSlotLeavesTheRun) {
     EXPECT_EQ(Count(lines, "Slot 1 Dropping\tdisconnected, leaves the run"), 1);
 }
 
-// A sensor that is gone for good: the pause before each attempt doubles (0.5, 1, 2, 4 s), the status
-// counts the attempts, and at Stop the slot leaves the run.
+// The sensor's first connection ends 20 bytes into its third reply. Those 20 bytes are dropped and
+// logged; they are never completed with the first bytes of the next connection, whose replies are
+// all recorded from their own bytes.
+TEST_F(ReconnectTest, AConnectionLostInsideAReplyLosesThatReplyAndNothingElse) {
+    PlayedSensor sensor([](QTcpSocket* socket, int connection) {
+        if (connection == 0) {
+            socket->write(DataReply(0, 50) + DataReply(1, 51) + DataReply(2, 52).left(20));
+            socket->flush();
+            QTimer::singleShot(200, socket, [socket] { socket->disconnectFromHost(); });
+        } else {
+            for (uint16_t i = 0; i < 5; ++i) {
+                socket->write(DataReply(100 + i, 60 + i));
+            }
+        }
+    });
+    ASSERT_GT(sensor.port(), 0);
+    TcpSlot(1, sensor.port(), "Cut");
+    st.config.record.mode = core::RecordMode::Triggered;
+    st.options.reconnect = true;
+    st.options.runLog = true;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (rview.liveCount[1] >= 7) {
+            run.Stop();
+        }
+    });
+    watch.start(20);
+    const StopAtTheLatest safety(run, 15000);
+
+    ASSERT_EQ(Run(), recording::StartOutcome::Ran);
+
+    EXPECT_EQ(rview.sequence[1], (std::vector<int>{0, 1, 100, 101, 102, 103, 104}));
+    EXPECT_EQ(DataLines(File("Cut")), 7);
+    const std::vector<std::string> lines = LogLines(run.Journal().Path());
+    EXPECT_EQ(Count(lines, "Slot 1 Cut\tpartial frame of 20 bytes lost"), 1)
+        << ::testing::PrintToString(lines);
+    EXPECT_EQ(Count(lines, "Slot 1 Cut\treconnected after 1 attempt(s)"), 1);
+    EXPECT_EQ(sensor.connections(), 2);
+}
+
+// Pause while a slot is away: its reconnect goes on meanwhile, nothing is recorded until Continue,
+// and from Continue on the slot's new connection is recorded again.
+TEST_F(ReconnectTest, PauseAndContinueWhileASlotIsReconnecting) {
+    // Three replies on the first connection, then a close; the second sends 20 replies a second.
+    PlayedSensor sensor([](QTcpSocket* socket, int connection) {
+        if (connection == 0) {
+            socket->write(DataReply(0, 50) + DataReply(1, 51) + DataReply(2, 52));
+            socket->flush();
+            QTimer::singleShot(100, socket, [socket] { socket->disconnectFromHost(); });
+            return;
+        }
+        auto* sending = new QTimer(socket);
+        QObject::connect(sending, &QTimer::timeout, socket, [socket, next = uint16_t{100}]() mutable {
+            socket->write(DataReply(next, 60));
+            ++next;
+        });
+        sending->start(50);
+    });
+    ASSERT_GT(sensor.port(), 0);
+    TcpSlot(1, sensor.port(), "Away");
+    st.config.record.mode = core::RecordMode::Triggered;
+    st.options.reconnect = true;
+    st.options.runLog = true;
+    int shownAtPause = -1;
+    int shownAtContinue = -1;
+    double pausedAt = 0.0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (shownAtPause < 0 && st.s().link[1].reconnecting) {
+            run.Pause();
+            pausedAt = core::Timer();
+            shownAtPause = rview.liveCount[1];
+        } else if (shownAtPause >= 0 && shownAtContinue < 0 && core::Timer() - pausedAt >= 1.5) {
+            shownAtContinue = rview.liveCount[1];
+            run.Continue();
+        } else if (shownAtContinue >= 0 && rview.liveCount[1] >= shownAtContinue + 5) {
+            run.Stop();
+        }
+    });
+    watch.start(20);
+    const StopAtTheLatest safety(run, 20000);
+
+    ASSERT_EQ(Run(), recording::StartOutcome::Ran);
+
+    ASSERT_GE(shownAtPause, 1);
+    EXPECT_EQ(shownAtContinue, shownAtPause) << "a reply was recorded during the pause";
+    EXPECT_GE(rview.liveCount[1], shownAtContinue + 5);
+    EXPECT_EQ(st.s().slot[1].enableSensor, 1);
+    const std::vector<std::string> lines = LogLines(run.Journal().Path());
+    // The reconnect happened during the pause: its line comes between Pause and Continue.
+    const auto at = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) - lines.begin();
+    };
+    EXPECT_LT(at("Pause"), at("Slot 1 Away\treconnected after 1 attempt(s)"))
+        << ::testing::PrintToString(lines);
+    EXPECT_LT(at("Slot 1 Away\treconnected after 1 attempt(s)"), at("Continue"));
+    EXPECT_EQ(DataLines(File("Away")), rview.liveCount[1]);
+    // Both connections' replies, each once and in order.
+    const std::vector<int>& seq = rview.sequence[1];
+    ASSERT_GE(seq.size(), 8u);
+    EXPECT_EQ(std::vector<int>(seq.begin(), seq.begin() + 4), (std::vector<int>{0, 1, 2, 100}));
+    for (std::size_t i = 4; i < seq.size(); ++i) {
+        EXPECT_EQ(seq[i], seq[i - 1] + 1) << ::testing::PrintToString(seq);
+    }
+}
+
+// A sensor that went away and whose address then takes no connection at all (packets dropped, as a
+// cable pulled behind a switch does): an attempt is still waiting for its connect when the operator
+// stops the run or quits. The run ends at once, without waiting for the connect's time-out, and the
+// slot is said to be still disconnected.
+TEST_F(ReconnectTest, AnAttemptStillPendingAtStopOrQuitIsGivenUp) {
+    for (const bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "Quit" : "Stop");
+        rview.Clear();
+        QFile::remove(dir.path() + "/_Pending.dat");
+        auto sensor = std::make_unique<PlayedSensor>([](QTcpSocket* socket, int) {
+            socket->write(DataReply(0, 50) + DataReply(1, 51));
+            socket->flush();
+            QTimer::singleShot(100, socket, [socket] { socket->disconnectFromHost(); });
+        });
+        const int port = sensor->port();
+        TcpSlot(1, port, "Pending");
+        st.config.record.mode = core::RecordMode::Triggered;
+        st.options.reconnect = true;
+        st.options.runLog = true;
+        std::unique_ptr<BlackHole> hole;
+        double endAskedAt = 0.0;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!hole && st.s().link[1].reconnecting) {
+                sensor.reset();  // its port now swallows connects instead
+                hole = std::make_unique<BlackHole>(port);
+            }
+            // The first attempt has begun (it is logged as it starts) and waits for its connect.
+            if (hole && endAskedAt == 0.0 &&
+                Count(LogLines(run.Journal().Path()), "Slot 1 Pending\treconnecting (1)") == 1) {
+                endAskedAt = core::Timer();
+                quit ? run.Quit() : run.Stop();
+            }
+        });
+        watch.start(20);
+        const StopAtTheLatest safety(run, 20000);
+
+        Run();
+        const double took = core::Timer() - endAskedAt;
+
+        ASSERT_TRUE(hole && hole->ok());
+        ASSERT_GT(endAskedAt, 0.0);
+        EXPECT_LT(took, 0.5) << "the end waited for the connect";
+        EXPECT_EQ(rview.lastStatus[1], "Sensor is Disconnected.");
+        const std::vector<std::string> lines = LogLines(run.Journal().Path());
+        EXPECT_EQ(Count(lines, "Slot 1 Pending\tstill disconnected at the end of the run"), 1)
+            << ::testing::PrintToString(lines);
+        EXPECT_EQ(std::count_if(
+                      lines.begin(), lines.end(),
+                      [](const std::string& l) { return l.find("reconnect failed") != std::string::npos; }),
+                  0);
+    }
+}
+
+// A sensor that is gone for good: the pause before each attempt doubles (0.5, 1, 2, 4, 8 s) up to
+// its cap of 10 s, the status counts the attempts, and at Stop the slot leaves the run.
 TEST_F(ReconnectTest, PauseDoublesWhileTheSensorStaysAway) {
     auto sim = std::make_unique<SimProcess>(QStringList{"--quiet", "--rate", "10", "--tcp", "0"});
     ASSERT_TRUE(sim->ok());
@@ -151,19 +427,19 @@ TEST_F(ReconnectTest, PauseDoublesWhileTheSensorStaysAway) {
     st.config.record.mode = core::RecordMode::Triggered;
     st.options.reconnect = true;
     st.options.runLog = true;
-    // Stop once the fourth attempt has failed ("reconnecting (5)"): the fifth would come 8 s later.
+    // Stop once the sixth attempt has failed ("reconnecting (7)"), about 25.5 s after the drop.
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (rview.liveCount[1] > 3 && sim) {
             sim.reset();  // the sensor is gone: nothing listens on its port any more
         }
-        if (rview.lastStatus[1] == "reconnecting (5)") {
+        if (rview.lastStatus[1] == "reconnecting (7)") {
             watch.stop();
             run.Stop();
         }
     });
     watch.start(20);
-    const StopAtTheLatest safety(run, 30000);
+    const StopAtTheLatest safety(run, 45000);
 
     ASSERT_EQ(Run(), recording::StartOutcome::Ran);
 
@@ -187,15 +463,17 @@ TEST_F(ReconnectTest, PauseDoublesWhileTheSensorStaysAway) {
         }
     }
     ASSERT_EQ(drop.size(), 1u);
-    ASSERT_EQ(attempts.size(), 4u);  // at 0.5, 1.5, 3.5 and 7.5 s; the fifth would be at 15.5 s
-    const double expectedPause[] = {0.5, 1.0, 2.0, 4.0};
+    // At 0.5, 1.5, 3.5, 7.5, 15.5 and 25.5 s: the sixth pause is 10 s, not 16.
+    ASSERT_EQ(attempts.size(), 6u);
+    const double expectedPause[] = {0.5, 1.0, 2.0, 4.0, 8.0, 10.0};
     double previous = drop[0];
     for (std::size_t i = 0; i < attempts.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_NEAR(attempts[i] - previous, expectedPause[i], 0.3);
+        // The pause's timer may fire up to 5 % early or late (a coarse timer, as Qt's default).
+        EXPECT_NEAR(attempts[i] - previous, expectedPause[i], 0.3 + 0.05 * expectedPause[i]);
         previous = attempts[i];
     }
-    // "reconnecting (1)" at the drop, then (2) to (5) as attempts 1 to 4 failed.
+    // "reconnecting (1)" at the drop, then (2) to (7) as attempts 1 to 6 failed.
     std::vector<std::string> shown;
     for (const auto& [slot, text] : rview.statusLog) {
         if (slot == 1 && text.rfind("reconnecting", 0) == 0) {
@@ -203,7 +481,8 @@ TEST_F(ReconnectTest, PauseDoublesWhileTheSensorStaysAway) {
         }
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"reconnecting (1)", "reconnecting (2)", "reconnecting (3)",
-                                               "reconnecting (4)", "reconnecting (5)"}));
+                                               "reconnecting (4)", "reconnecting (5)", "reconnecting (6)",
+                                               "reconnecting (7)"}));
     EXPECT_EQ(rview.lastStatus[1], "Sensor is Disconnected.");
     EXPECT_EQ(st.s().slot[1].enableSensor, 0);
     EXPECT_FALSE(st.s().link[1].reconnecting);
