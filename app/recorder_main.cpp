@@ -287,6 +287,10 @@ int main(int argc, char** argv) {
     }
     if (publishing) {
         publishing->Finish(3000);
+        // What became of every reading: a subscriber can tell a lost one from one never made.
+        for (const std::string& line : publish::ReadingsAccountText(publishing->Status())) {
+            std::fprintf(stderr, "%s\n", line.c_str());
+        }
     }
     if (outcome != recording::StartOutcome::Ran) {
         return kExitFailed;

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <utility>
 
+#include "core/shared_state.h"
+
 namespace vantorel::publish {
 
 namespace {
@@ -185,9 +187,54 @@ void MqttPublisher::Flush() {
     }
 }
 
+void MqttPublisher::DropLocked(const Sent& sent) {
+    ++m_status.dropped;
+    if (!sent.isReading) {
+        return;
+    }
+    ++m_status.readingsDropped;
+    std::vector<DroppedReadings>& runs = m_status.droppedReadings;
+    // The run this one continues is one of the last few: the slots' readings are interleaved.
+    const std::size_t look = std::min<std::size_t>(runs.size(), core::kSlotCount);
+    for (std::size_t i = runs.size(); i > runs.size() - look; --i) {
+        DroppedReadings& run = runs[i - 1];
+        if (run.slot == sent.slot) {
+            if (run.last + 1 == sent.seq) {
+                run.last = sent.seq;
+                return;
+            }
+            break;
+        }
+    }
+    if (runs.size() < kMostDroppedRuns) {
+        runs.push_back(DroppedReadings{sent.slot, sent.seq, sent.seq});
+    } else {
+        m_status.droppedRunsCut = true;
+    }
+}
+
+void MqttPublisher::DropLocked(const Message& message) {
+    DropLocked(Sent{message.isReading, message.reading.slot, message.reading.seq});
+}
+
+void MqttPublisher::TrackLocked(int mid, const Sent& sent) {
+    if (m_earlyAcks.erase(mid) > 0) {
+        if (sent.isReading) {
+            ++m_status.readingsSent;
+        }
+        return;
+    }
+    m_pending[mid] = sent;
+}
+
 bool MqttPublisher::HandOverLocked() {
+    for (const Message& message : m_batch) {
+        m_status.readings += message.isReading ? 1 : 0;
+    }
     if (m_stopping) {
-        m_status.dropped += m_batch.size();
+        for (const Message& message : m_batch) {
+            DropLocked(message);
+        }
         m_batch.clear();
         return false;
     }
@@ -195,9 +242,10 @@ bool MqttPublisher::HandOverLocked() {
     // anything else would cost the run a system call per batch.
     const bool wake = m_queue.empty() && m_status.state == LinkState::Connected && m_inFlight < kMaxInFlight;
     for (Message& message : m_batch) {
-        if (m_queue.push_back(std::move(message))) {
-            ++m_status.dropped;  // the oldest made room
+        if (m_queue.size() == m_queue.capacity()) {
+            DropLocked(m_queue.front());  // the oldest makes room
         }
+        m_queue.push_back(std::move(message));
     }
     m_batch.clear();
     return wake;
@@ -227,19 +275,22 @@ void MqttPublisher::Feed() {
             message.payload =
                 ReadingJson(message.reading, m_feederClock.Format(message.millis), m_settings.stationName);
         }
-        const int rc = mosquitto_publish(m_mosq, nullptr, message.topic->c_str(),
-                                         static_cast<int>(message.payload.size()), message.payload.data(),
-                                         m_settings.qos, message.retain);
+        int mid = 0;
+        const int rc =
+            mosquitto_publish(m_mosq, &mid, message.topic->c_str(), static_cast<int>(message.payload.size()),
+                              message.payload.data(), m_settings.qos, message.retain);
         if (rc == MOSQ_ERR_SUCCESS && message.retain) {
             RememberRetained(message.topic, std::move(message.payload));
         }
         lock.lock();
-        if (rc != MOSQ_ERR_SUCCESS) {
+        if (rc == MOSQ_ERR_SUCCESS) {
+            TrackLocked(mid, Sent{message.isReading, message.reading.slot, message.reading.seq});
+        } else {
             --m_inFlight;
             if (rc == MOSQ_ERR_NO_CONN && m_queue.size() < m_queue.capacity()) {
                 m_queue.push_front(std::move(message));  // the connection just went; send it later
             } else {
-                ++m_status.dropped;
+                DropLocked(message);
             }
         }
     }
@@ -260,16 +311,23 @@ void MqttPublisher::PublishBirth(std::unique_lock<std::mutex>& lock) {
     m_inFlight += m_retained.size();
     lock.unlock();
     std::size_t failed = 0;
+    std::vector<int> mids;
     for (const auto& [topic, payload] : m_retained) {
-        const int rc = mosquitto_publish(m_mosq, nullptr, topic->c_str(), static_cast<int>(payload.size()),
+        int mid = 0;
+        const int rc = mosquitto_publish(m_mosq, &mid, topic->c_str(), static_cast<int>(payload.size()),
                                          payload.data(), m_settings.qos, true);
         if (rc != MOSQ_ERR_SUCCESS) {
             // The connection went again; the next one repeats the birth.
             ++failed;
+        } else {
+            mids.push_back(mid);
         }
     }
     lock.lock();
     m_inFlight -= std::min(failed, m_inFlight);
+    for (const int mid : mids) {
+        TrackLocked(mid, Sent{});
+    }
 }
 
 void MqttPublisher::OnConnect(mosquitto* mosq, void* self, int rc) {
@@ -304,7 +362,12 @@ void MqttPublisher::OnDisconnect(mosquitto*, void* self, int rc) {
         }
         if (p->m_settings.qos == 0) {
             // QoS 0 messages that were on their way are gone with the connection.
-            p->m_status.dropped += p->m_inFlight;
+            p->m_status.dropped += p->m_inFlight - std::min(p->m_inFlight, p->m_pending.size());
+            for (const auto& [mid, sent] : p->m_pending) {
+                p->DropLocked(sent);
+            }
+            p->m_pending.clear();
+            p->m_earlyAcks.clear();
             p->m_inFlight = 0;
         }
     }
@@ -325,7 +388,7 @@ void MqttPublisher::OnLog(mosquitto*, void* self, int level, const char* text) {
     }
 }
 
-void MqttPublisher::OnPublish(mosquitto*, void* self, int) {
+void MqttPublisher::OnPublish(mosquitto*, void* self, int mid) {
     auto* p = static_cast<MqttPublisher*>(self);
     {
         std::lock_guard lock(p->m_mutex);
@@ -333,6 +396,13 @@ void MqttPublisher::OnPublish(mosquitto*, void* self, int) {
             --p->m_inFlight;
         }
         ++p->m_status.sent;
+        const auto pending = p->m_pending.find(mid);
+        if (pending == p->m_pending.end()) {
+            p->m_earlyAcks.insert(mid);
+        } else {
+            p->m_status.readingsSent += pending->second.isReading ? 1 : 0;
+            p->m_pending.erase(pending);
+        }
     }
     p->m_changed.notify_all();
 }
@@ -351,8 +421,10 @@ void MqttPublisher::Finish(const std::string& lastTopic, const std::string& last
     });
     const bool connected = m_status.state == LinkState::Connected;
     m_stopping = true;
-    m_status.dropped += m_queue.size();
-    m_queue.clear();
+    while (!m_queue.empty()) {
+        DropLocked(m_queue.front());
+        m_queue.pop_front();
+    }
     lock.unlock();
     m_changed.notify_all();
     if (m_feeder.joinable()) {
@@ -362,11 +434,13 @@ void MqttPublisher::Finish(const std::string& lastTopic, const std::string& last
         lock.lock();
         ++m_inFlight;
         lock.unlock();
+        int mid = 0;
         const int rc =
-            mosquitto_publish(m_mosq, nullptr, lastTopic.c_str(), static_cast<int>(lastPayload.size()),
+            mosquitto_publish(m_mosq, &mid, lastTopic.c_str(), static_cast<int>(lastPayload.size()),
                               lastPayload.data(), m_settings.qos, true);
         lock.lock();
         if (rc == MOSQ_ERR_SUCCESS) {
+            TrackLocked(mid, Sent{});
             m_changed.wait_until(lock, std::chrono::steady_clock::now() + std::chrono::seconds(1),
                                  [&] { return m_inFlight == 0; });
         } else {
@@ -381,7 +455,12 @@ void MqttPublisher::Finish(const std::string& lastTopic, const std::string& last
     }
     lock.lock();
     // QoS 1 messages the broker never acknowledged did not arrive for certain.
-    m_status.dropped += m_inFlight;
+    m_status.dropped += m_inFlight - std::min(m_inFlight, m_pending.size());
+    for (const auto& [mid, sent] : m_pending) {
+        DropLocked(sent);
+    }
+    m_pending.clear();
+    m_earlyAcks.clear();
     m_inFlight = 0;
     m_status.state = LinkState::Off;
 }
@@ -414,6 +493,33 @@ std::string LinkStateText(const PublisherStatus& status) {
 std::string DroppedText(uint64_t dropped) {
     return "publishing: " + std::to_string(dropped) +
            (dropped == 1 ? " message dropped" : " messages dropped");
+}
+
+std::vector<std::string> ReadingsAccountText(const PublisherStatus& status) {
+    std::vector<std::string> lines;
+    std::string account = "publishing: " + std::to_string(status.readings) + " readings, " +
+                          std::to_string(status.readingsSent) + " sent";
+    if (status.readingsDropped > 0) {
+        account += ", " + std::to_string(status.readingsDropped) + " dropped";
+    }
+    lines.push_back(std::move(account));
+    if (!status.droppedReadings.empty()) {
+        std::string line = "publishing: dropped readings:";
+        const char* separator = " ";
+        for (const DroppedReadings& run : status.droppedReadings) {
+            line += separator;
+            line += "slot " + std::to_string(run.slot) + " " + std::to_string(run.first);
+            if (run.last != run.first) {
+                line += "-" + std::to_string(run.last);
+            }
+            separator = ", ";
+        }
+        if (status.droppedRunsCut) {
+            line += ", ...";
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
 }
 
 }  // namespace vantorel::publish

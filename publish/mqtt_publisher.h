@@ -9,8 +9,10 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -32,12 +34,29 @@ enum class LinkState {
     Refused,  // the broker refused the client (user, password, client id); no further attempt
 };
 
+// Readings of one slot that the publisher dropped: seq `first` to `last`.
+struct DroppedReadings {
+    int slot = 0;
+    uint64_t first = 0;
+    uint64_t last = 0;
+    bool operator==(const DroppedReadings&) const = default;
+};
+// The dropped readings are kept as this many runs at most; later runs are only counted.
+inline constexpr std::size_t kMostDroppedRuns = 1000;
+
 struct PublisherStatus {
     LinkState state = LinkState::Off;
     uint64_t dropped = 0;  // messages lost: the oldest beyond the queue limit, and unsent at the end
     uint64_t sent = 0;     // messages handed to the broker (QoS 1: acknowledged)
     std::size_t queued = 0;
     std::string error;  // why the last attempt failed, or why the broker refused
+    // The readings on their own (status and run messages, and their repeats after a reconnect, are
+    // not among them). Once Finish has returned, readingsSent + readingsDropped = readings.
+    uint64_t readings = 0;                         // handed over by the run
+    uint64_t readingsSent = 0;                     // QoS 1: acknowledged by the broker; QoS 0: written to it
+    uint64_t readingsDropped = 0;                  // the oldest beyond the queue limit, and unsent at the end
+    std::vector<DroppedReadings> droppedReadings;  // in the order they were dropped
+    bool droppedRunsCut = false;                   // more runs were dropped than are kept
 };
 
 // Reconnect pauses: 1 s, doubled after each failure, at most this.
@@ -97,6 +116,18 @@ class MqttPublisher {
     // Returns whether the feeder should be woken. Called with m_mutex held.
     bool HandOverLocked();
 
+    // What a message handed to libmosquitto was, for its acknowledgement or its loss.
+    struct Sent {
+        bool isReading = false;
+        int slot = 0;
+        uint64_t seq = 0;
+    };
+    // A message libmosquitto took under `mid`. Called with m_mutex held.
+    void TrackLocked(int mid, const Sent& sent);
+    // Counts a lost message. Called with m_mutex held.
+    void DropLocked(const Sent& sent);
+    void DropLocked(const Message& message);
+
     static void OnConnect(mosquitto*, void* self, int rc);
     static void OnDisconnect(mosquitto*, void* self, int rc);
     static void OnPublish(mosquitto*, void* self, int mid);
@@ -124,6 +155,11 @@ class MqttPublisher {
     std::condition_variable m_changed;
     MessageRing<Message> m_queue;
     std::size_t m_inFlight = 0;
+    // Messages libmosquitto took and has not yet acknowledged (QoS 1) or written (QoS 0), by
+    // message id; and ids it reported before the feeder could enter them (its network thread may
+    // be quicker than the return of mosquitto_publish).
+    std::map<int, Sent> m_pending;
+    std::set<int> m_earlyAcks;
     bool m_stopping = false;
     bool m_birthPending = false;  // a connection was made: the retained messages go first
     // The last retained payload handed to the broker on each topic, in the order the topics were
@@ -141,5 +177,9 @@ class MqttPublisher {
 [[nodiscard]] std::string LinkStateText(const PublisherStatus& status);
 // "publishing: N messages dropped".
 [[nodiscard]] std::string DroppedText(uint64_t dropped);
+// The readings' account at the end: "publishing: 1500 readings, 1500 sent", or with some dropped
+// "publishing: 1500 readings, 1250 sent, 250 dropped" and "publishing: dropped readings: slot 1
+// 120-369, slot 2 7" (", ..." when more runs were dropped than are kept).
+[[nodiscard]] std::vector<std::string> ReadingsAccountText(const PublisherStatus& status);
 
 }  // namespace vantorel::publish

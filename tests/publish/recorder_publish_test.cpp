@@ -330,18 +330,48 @@ TEST_F(RecorderPublishTest, BrokerAwayDuringTriggeredRunCostsNoRecordingAndPubli
         },
         10s));
 
-    // Each reading either arrived or was counted as dropped; none arrived twice as another.
-    std::set<int> seqs;
-    for (const ReceivedMessage& r : sub.On("vantorel/line2/slot/1/reading")) {
-        seqs.insert(Json(r.payload)["seq"].toInt());
-    }
-    const QRegularExpressionMatch last =
-        QRegularExpression("publishing: (\\d+) messages dropped\\n(?![\\s\\S]*messages dropped)")
+    // The publisher's account is exact: every reading of the run was sent or dropped, and it names
+    // the dropped ones.
+    const QRegularExpressionMatch account =
+        QRegularExpression(
+            "\\npublishing: (\\d+) readings, (\\d+) sent, (\\d+) dropped\\n"
+            "publishing: dropped readings: ([^\\n]*)\\n")
             .match(rec.err);
-    ASSERT_TRUE(last.hasMatch()) << rec.err.toStdString();
-    const int dropped = last.captured(1).toInt();
+    ASSERT_TRUE(account.hasMatch()) << rec.err.toStdString();
+    const int handed = account.captured(1).toInt();
+    const int sent = account.captured(2).toInt();
+    const int dropped = account.captured(3).toInt();
+    EXPECT_EQ(handed, rec.Lines());
+    EXPECT_EQ(sent + dropped, handed);
     EXPECT_GE(dropped, 250);
-    EXPECT_LE(static_cast<int>(seqs.size()) + dropped, rec.Lines());
+    std::set<int> droppedSeqs;
+    for (const QString& run : account.captured(4).split(", ")) {
+        const QRegularExpressionMatch m = QRegularExpression("^slot 1 (\\d+)(?:-(\\d+))?$").match(run);
+        ASSERT_TRUE(m.hasMatch()) << run.toStdString();
+        const int first = m.captured(1).toInt();
+        const int last = m.captured(2).isEmpty() ? first : m.captured(2).toInt();
+        for (int seq = first; seq <= last; ++seq) {
+            EXPECT_TRUE(droppedSeqs.insert(seq).second) << "dropped twice: " << seq;
+        }
+    }
+    EXPECT_EQ(static_cast<int>(droppedSeqs.size()), dropped);
+
+    // At the subscriber: only readings of the run, none that was counted as dropped, and a reading
+    // that came twice (QoS 1 sends again what the broker had not acknowledged) is the same reading.
+    // The broker was stopped and started again without persistence, so readings it had
+    // acknowledged but not yet passed on are lost there: received is at most sent.
+    std::set<int> seqs;
+    std::map<int, std::string> firstPayload;
+    for (const ReceivedMessage& r : sub.On("vantorel/line2/slot/1/reading")) {
+        const int seq = Json(r.payload)["seq"].toInt();
+        EXPECT_GE(seq, 1);
+        EXPECT_LE(seq, handed);
+        EXPECT_FALSE(droppedSeqs.count(seq)) << "received and counted as dropped: " << seq;
+        const auto [at, isNew] = firstPayload.emplace(seq, r.payload);
+        EXPECT_TRUE(isNew || at->second == r.payload) << "two readings with seq " << seq;
+        seqs.insert(seq);
+    }
+    EXPECT_LE(static_cast<int>(seqs.size()), sent);
     EXPECT_EQ(*seqs.rbegin(), rec.Lines());
 }
 
@@ -461,10 +491,29 @@ TEST_F(RecorderPublishTest, BrokerDownAtStartIsConnectedWhenItComes) {
     ASSERT_TRUE(sub.WaitSubscribed(10s));
     ASSERT_TRUE(rec.WaitFor([&] { return rec.err.contains("publishing: connected"); }, 30000))
         << rec.err.toStdString();
-    // The readings queued while the broker was away follow, and new ones after them.
-    ASSERT_TRUE(sub.WaitFor([](const auto& m) { return m.size() >= 3; }, 20s));
+    // The readings queued while the broker was away follow, and new ones after them: at least
+    // three beyond those queued before the connection, in the order of the run from its first.
+    const int queuedAtConnect = rec.Lines();
+    const auto readings = [](const std::vector<ReceivedMessage>& m) {
+        std::vector<int> seqs;
+        for (const ReceivedMessage& r : m) {
+            if (r.topic == "vantorel/late/slot/1/reading") {
+                seqs.push_back(Json(r.payload)["seq"].toInt());
+            }
+        }
+        return seqs;
+    };
+    ASSERT_TRUE(sub.WaitFor(
+        [&](const auto& m) { return static_cast<int>(readings(m).size()) >= queuedAtConnect + 3; }, 20s))
+        << readings(sub.Messages()).size() << " readings, " << queuedAtConnect << " queued";
     ASSERT_EQ(rec.Finish(SIGTERM), 0) << rec.err.toStdString();
     EXPECT_FALSE(rec.err.contains("dropped")) << rec.err.toStdString();
+    const std::vector<int> seqs = readings(sub.Messages());
+    for (std::size_t i = 0; i < seqs.size(); ++i) {
+        ASSERT_EQ(seqs[i], static_cast<int>(i) + 1) << ::testing::PrintToString(seqs);
+    }
+    EXPECT_TRUE(rec.err.contains(QString("publishing: %1 readings, %1 sent\n").arg(rec.Lines())))
+        << rec.err.toStdString();
 }
 
 TEST_F(RecorderPublishTest, PublishingOptionsWithoutAValidValueAreUsageErrors) {
