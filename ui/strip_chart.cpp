@@ -72,11 +72,14 @@ StripChart::StripChart(QWidget* parent) : QCustomPlot(parent) {
     axisRect()->setMinimumMargins(QMargins(0, 4, 4, 2));
     axisRect()->setBackground(QBrush(Rgb(m_plotColour)));
     // The plot draws the frame alone; the chart draws the traces on top of it (see DrawTraces).
-    // Their layer stays above every other one, where the plot would draw them.
-    QCPLayer* traces = layer(QStringLiteral("main"));
+    // They have a layer of their own above every other one, where the plot would draw them.
+    addLayer(QStringLiteral("traces"), layer(layerCount() - 1), QCustomPlot::limAbove);
+    QCPLayer* traces = layer(QStringLiteral("traces"));
     traces->setMode(QCPLayer::lmLogical);
     traces->setVisible(false);
-    moveLayer(traces, layer(layerCount() - 1), QCustomPlot::limAbove);
+    for (int trace = 0; trace < 3; ++trace) {
+        graph(trace)->setLayer(traces);
+    }
     connect(this, &QCustomPlot::afterReplot, this, &StripChart::TakeFrame);
     // The chart fills all of its area, so nothing below it is painted again when it changes.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -142,7 +145,7 @@ void StripChart::Redraw() {
         return;
     }
     if (m_framed && m_yRange == m_framedRange && m_plotColour == m_framedColour) {
-        update(DrawTraces());
+        update(TraceArea());
         return;
     }
     yAxis->setRange(m_yRange);
@@ -160,7 +163,7 @@ void StripChart::TakeFrame() {
     const double ratio = bufferDevicePixelRatio();
     const QSize pixels = size() * ratio;
     if (pixels.isEmpty()) {
-        m_frame = m_shown = QImage();
+        m_frame = QImage();
         return;
     }
     if (m_frame.size() != pixels) {
@@ -176,33 +179,36 @@ void StripChart::TakeFrame() {
             buffer->draw(&painter);
         }
     }
-    m_shown = m_frame.copy();
     m_limitTraces = QImage();  // drawn again on the new frame
-    DrawTraces();
     update();
 }
 
-QRect StripChart::DrawTraces() {
-    if (m_shown.isNull()) {
-        return {};
-    }
-    const QRect area = TraceOf(this, 0)->Area().intersected(rect());
-    QCPPainter painter(&m_shown);
-    // The traces' area of the frame, then the value trace on it.
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(area.topLeft(), m_frame, Pixels(area, m_frame.devicePixelRatio()));
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    TraceOf(this, 0)->DrawOn(&painter);
+QRect StripChart::TraceArea() {
+    return TraceOf(this, 0)->Area().intersected(rect());
+}
 
-    // The limit traces lie above it. They follow the band, which mostly stays as it is for the
-    // whole history: then their picture is the one of the last redraw, laid over the value trace.
+void StripChart::DrawTraces(QCPPainter& painter) {
+    TraceOf(this, 0)->DrawOn(&painter);
+    // The limit traces lie above the value trace. They follow the band, which mostly stays as it
+    // is for the whole history: from the second redraw with the same band on, their picture is
+    // the one drawn then, laid over the value trace.
     std::array<double, 2 * kPoints> limits{};
     for (int i = 0; i < kPoints; ++i) {
         limits[static_cast<size_t>(2 * i)] = Point(1, i);
         limits[static_cast<size_t>(2 * i + 1)] = Point(2, i);
     }
-    const double ratio = m_shown.devicePixelRatio();
-    if (m_limitTraces.isNull() || m_limitsAt != area || limits != m_limits) {
+    const QRect area = TraceArea();
+    if (limits != m_limits || area != m_limitsAt) {
+        m_limits = limits;
+        m_limitsAt = area;
+        m_limitTraces = QImage();
+        for (int trace = 1; trace < 3; ++trace) {
+            TraceOf(this, trace)->DrawOn(&painter);
+        }
+        return;
+    }
+    if (m_limitTraces.isNull()) {
+        const double ratio = m_frame.devicePixelRatio();
         m_limitTraces = QImage(area.size() * ratio, QImage::Format_ARGB32_Premultiplied);
         m_limitTraces.setDevicePixelRatio(ratio);
         m_limitTraces.fill(Qt::transparent);
@@ -211,21 +217,19 @@ QRect StripChart::DrawTraces() {
         for (int trace = 1; trace < 3; ++trace) {
             TraceOf(this, trace)->DrawOn(&limitPainter);
         }
-        m_limitsAt = area;
-        m_limits = limits;
     }
     painter.drawImage(area.topLeft(), m_limitTraces);
-    return area;
 }
 
 void StripChart::paintEvent(QPaintEvent* event) {
-    if (m_shown.isNull() || m_shown.size() != size() * bufferDevicePixelRatio()) {
+    if (m_frame.isNull() || m_frame.size() != size() * bufferDevicePixelRatio()) {
         QCustomPlot::paintEvent(event);  // the frame, until the plot's next replot after a resize
         return;
     }
-    QPainter painter(this);
+    QCPPainter painter(this);
     const QRect area = event->rect();
-    painter.drawImage(area.topLeft(), m_shown, Pixels(area, m_shown.devicePixelRatio()));
+    painter.drawImage(area.topLeft(), m_frame, Pixels(area, m_frame.devicePixelRatio()));
+    DrawTraces(painter);
 }
 
 }  // namespace vantorel::ui

@@ -53,10 +53,12 @@ class StripChart : public QCustomPlot {
     void MarkDirty();
     void Redraw();
     // Takes the frame from the plot's paint buffers after every replot of the plot (ours, or one
-    // of its own after a resize) and draws the traces on it.
+    // of its own after a resize).
     void TakeFrame();
-    // Draws the traces on the frame's plot area in the shown picture; returns the area drawn.
-    QRect DrawTraces();
+    // The area the traces are drawn on.
+    QRect TraceArea();
+    // Draws the traces over the frame.
+    void DrawTraces(QCPPainter& painter);
 
     std::array<double, core::kChartHistory> m_history{};
     QVector<double> m_keys;
@@ -67,7 +69,6 @@ class StripChart : public QCustomPlot {
     uint32_t m_framedColour = 0;
     bool m_framed = false;
     QImage m_frame;  // background, axes, grid, labels and plot area, without traces
-    QImage m_shown;  // the frame with the traces: what a paint puts on screen
     // The limit traces alone (transparent elsewhere), drawn from m_limits on the area m_limitsAt.
     QImage m_limitTraces;
     std::array<double, 2 * kPoints> m_limits{};

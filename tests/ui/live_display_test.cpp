@@ -184,7 +184,7 @@ TEST_F(GuiLiveDisplayTest, TheChartFollowsRangeColourAndBandBetweenTraceRedraws)
 class PlotDrawnChart : public ui::StripChart {
   public:
     QImage Picture() {
-        layer(QStringLiteral("main"))->setVisible(true);
+        layer(QStringLiteral("traces"))->setVisible(true);
         replot();
         return grab().toImage();
     }
