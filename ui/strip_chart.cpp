@@ -8,6 +8,33 @@ QColor Rgb(uint32_t rgb) {
     return QColor::fromRgb(static_cast<QRgb>(rgb | 0xFF000000u));
 }
 
+// A trace that the chart draws onto its own picture, with the clip and antialiasing the plot
+// gives each of its layers' items when it draws them itself.
+class Trace : public QCPGraph {
+  public:
+    Trace(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPGraph(keyAxis, valueAxis) {}
+
+    // The area the trace may draw on.
+    [[nodiscard]] QRect Area() const { return clipRect().translated(0, -1); }
+
+    void DrawOn(QCPPainter* painter) {
+        painter->save();
+        painter->setClipRect(Area());
+        applyDefaultAntialiasingHint(painter);
+        draw(painter);
+        painter->restore();
+    }
+};
+
+Trace* TraceOf(QCustomPlot* plot, int trace) {
+    return static_cast<Trace*>(plot->graph(trace));
+}
+
+// Part of an image, given in the widget's coordinates, in the image's pixels.
+QRectF Pixels(const QRect& area, double ratio) {
+    return {QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio};
+}
+
 }  // namespace
 
 StripChart::StripChart(QWidget* parent) : QCustomPlot(parent) {
@@ -24,7 +51,7 @@ StripChart::StripChart(QWidget* parent) : QCustomPlot(parent) {
     const QColor traceColours[3] = {QColor(0x00, 0x20, 0x90), QColor(0x50, 0x50, 0x50),
                                     QColor(0x50, 0x50, 0x50)};
     for (int trace = 0; trace < 3; ++trace) {
-        QCPGraph* graph = addGraph();
+        auto* graph = new Trace(xAxis, yAxis);
         QPen pen(traceColours[trace]);
         pen.setWidth(1);
         pen.setCosmetic(true);
@@ -44,13 +71,16 @@ StripChart::StripChart(QWidget* parent) : QCustomPlot(parent) {
     axisRect()->setMargins(QMargins(0, 4, 4, 0));
     axisRect()->setMinimumMargins(QMargins(0, 4, 4, 2));
     axisRect()->setBackground(QBrush(Rgb(m_plotColour)));
-    // The traces have a paint buffer of their own: while the axis range and the plot-area colour
-    // stay as they were, a redraw draws only the traces again, not the axes, grid and labels.
-    // On top of every other layer, so the frame needs one buffer below the traces rather than one
-    // below and one above, and a paint draws two buffers instead of three.
-    QCPLayer* traces = layer(QStringLiteral("main"));
-    traces->setMode(QCPLayer::lmBuffered);
-    moveLayer(traces, layer(layerCount() - 1), QCustomPlot::limAbove);
+    // The plot draws the frame alone; the chart draws the traces on top of it (see DrawTraces).
+    // They have a layer of their own above every other one, where the plot would draw them.
+    addLayer(QStringLiteral("traces"), layer(layerCount() - 1), QCustomPlot::limAbove);
+    QCPLayer* traces = layer(QStringLiteral("traces"));
+    traces->setMode(QCPLayer::lmLogical);
+    traces->setVisible(false);
+    for (int trace = 0; trace < 3; ++trace) {
+        graph(trace)->setLayer(traces);
+    }
+    connect(this, &QCustomPlot::afterReplot, this, &StripChart::TakeFrame);
     // The chart fills all of its area, so nothing below it is painted again when it changes.
     setAttribute(Qt::WA_OpaquePaintEvent);
 
@@ -115,7 +145,7 @@ void StripChart::Redraw() {
         return;
     }
     if (m_framed && m_yRange == m_framedRange && m_plotColour == m_framedColour) {
-        layer(QStringLiteral("main"))->replot();
+        update(TraceArea());
         return;
     }
     yAxis->setRange(m_yRange);
@@ -124,8 +154,82 @@ void StripChart::Redraw() {
     m_framedColour = m_plotColour;
     m_framed = true;
     ++m_frameRedraws;
-    // The buffers are drawn at once; the widget is repainted in the next paint pass.
+    // The buffers are drawn at once (and taken by TakeFrame); the widget is repainted in the next
+    // paint pass.
     replot(QCustomPlot::rpRefreshHint);
+}
+
+void StripChart::TakeFrame() {
+    const double ratio = bufferDevicePixelRatio();
+    const QSize pixels = size() * ratio;
+    if (pixels.isEmpty()) {
+        m_frame = QImage();
+        return;
+    }
+    if (m_frame.size() != pixels) {
+        m_frame = QImage(pixels, QImage::Format_RGB32);
+        m_frame.setDevicePixelRatio(ratio);
+    }
+    {
+        // What the plot's own paint would put on screen, less the traces.
+        QCPPainter painter(&m_frame);
+        painter.fillRect(viewport(), mBackgroundBrush);
+        drawBackground(&painter);
+        for (const QSharedPointer<QCPAbstractPaintBuffer>& buffer : mPaintBuffers) {
+            buffer->draw(&painter);
+        }
+    }
+    m_limitTraces = QImage();  // drawn again on the new frame
+    update();
+}
+
+QRect StripChart::TraceArea() {
+    return TraceOf(this, 0)->Area().intersected(rect());
+}
+
+void StripChart::DrawTraces(QCPPainter& painter) {
+    TraceOf(this, 0)->DrawOn(&painter);
+    // The limit traces lie above the value trace. They follow the band, which mostly stays as it
+    // is for the whole history: from the second redraw with the same band on, their picture is
+    // the one drawn then, laid over the value trace.
+    std::array<double, 2 * kPoints> limits{};
+    for (int i = 0; i < kPoints; ++i) {
+        limits[static_cast<size_t>(2 * i)] = Point(1, i);
+        limits[static_cast<size_t>(2 * i + 1)] = Point(2, i);
+    }
+    const QRect area = TraceArea();
+    if (limits != m_limits || area != m_limitsAt) {
+        m_limits = limits;
+        m_limitsAt = area;
+        m_limitTraces = QImage();
+        for (int trace = 1; trace < 3; ++trace) {
+            TraceOf(this, trace)->DrawOn(&painter);
+        }
+        return;
+    }
+    if (m_limitTraces.isNull()) {
+        const double ratio = m_frame.devicePixelRatio();
+        m_limitTraces = QImage(area.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        m_limitTraces.setDevicePixelRatio(ratio);
+        m_limitTraces.fill(Qt::transparent);
+        QCPPainter limitPainter(&m_limitTraces);
+        limitPainter.translate(-area.topLeft());
+        for (int trace = 1; trace < 3; ++trace) {
+            TraceOf(this, trace)->DrawOn(&limitPainter);
+        }
+    }
+    painter.drawImage(area.topLeft(), m_limitTraces);
+}
+
+void StripChart::paintEvent(QPaintEvent* event) {
+    if (m_frame.isNull() || m_frame.size() != size() * bufferDevicePixelRatio()) {
+        QCustomPlot::paintEvent(event);  // the frame, until the plot's next replot after a resize
+        return;
+    }
+    QCPPainter painter(this);
+    const QRect area = event->rect();
+    painter.drawImage(area.topLeft(), m_frame, Pixels(area, m_frame.devicePixelRatio()));
+    DrawTraces(painter);
 }
 
 }  // namespace vantorel::ui

@@ -1,10 +1,16 @@
 // A slot's strip chart: three traces (value, upper limit, lower limit) of 1000 points each, from the
 // interleaved 3000-element chart history, with a manual Y range and a plot-area colour. A reply only
-// stores the data and marks the chart dirty; a timer redraws it at most about 30 times a second. A
-// redraw draws the traces alone unless the range or the colour changed.
+// stores the data and marks the chart dirty; a timer redraws it at most about 30 times a second.
+//
+// The chart keeps the picture it shows in one opaque image: the frame (background, axes, grid,
+// labels, plot area), drawn by the plot and kept while the range and the plot-area colour stay,
+// with the traces drawn straight onto a copy of it. A redraw at a steady range copies the plot
+// area back from the frame, draws the traces on it and repaints the plot area alone; a paint puts
+// that one image on screen.
 #pragma once
 
 #include <qcustomplot.h>
+#include <QImage>
 #include <array>
 #include <cstdint>
 
@@ -41,10 +47,18 @@ class StripChart : public QCustomPlot {
   protected:
     // A chart on a hidden page is not drawn; it catches up when its page is shown.
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     void MarkDirty();
     void Redraw();
+    // Takes the frame from the plot's paint buffers after every replot of the plot (ours, or one
+    // of its own after a resize).
+    void TakeFrame();
+    // The area the traces are drawn on.
+    QRect TraceArea();
+    // Draws the traces over the frame.
+    void DrawTraces(QCPPainter& painter);
 
     std::array<double, core::kChartHistory> m_history{};
     QVector<double> m_keys;
@@ -54,6 +68,11 @@ class StripChart : public QCustomPlot {
     QCPRange m_framedRange;
     uint32_t m_framedColour = 0;
     bool m_framed = false;
+    QImage m_frame;  // background, axes, grid, labels and plot area, without traces
+    // The limit traces alone (transparent elsewhere), drawn from m_limits on the area m_limitsAt.
+    QImage m_limitTraces;
+    std::array<double, 2 * kPoints> m_limits{};
+    QRect m_limitsAt;
     QTimer m_timer;
     int m_repaints = 0;
     int m_frameRedraws = 0;

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
+#include <cmath>
 
 #include "tests/ui/ui_fixture.h"
 #include "ui/slot_display.h"
@@ -175,6 +176,104 @@ TEST_F(GuiLiveDisplayTest, TheChartFollowsRangeColourAndBandBetweenTraceRedraws)
         EXPECT_DOUBLE_EQ(chart->graph(1)->data()->at(999)->value, step.upper) << step.value;
         EXPECT_DOUBLE_EQ(chart->graph(1)->data()->at(998)->value, history[2995]) << step.value;
         EXPECT_EQ(chart->FrameRedraws() - frames, step.frame ? 1 : 0) << step.value;
+    }
+}
+
+// The chart as the plot itself draws it: every layer, the traces included, on the plot's own
+// paint buffers, and painted the plot's way.
+class PlotDrawnChart : public ui::StripChart {
+  public:
+    QImage Picture() {
+        layer(QStringLiteral("traces"))->setVisible(true);
+        replot();
+        return grab().toImage();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override { QCustomPlot::paintEvent(event); }
+};
+
+// Differing pixels of two pictures of one size.
+int Differences(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) {
+        return -1;
+    }
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            n += (a.pixel(x, y) & 0xFFFFFFu) != (b.pixel(x, y) & 0xFFFFFFu) ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+// Between frame redraws the chart draws the traces on a copy of its frame; after any series of
+// such redraws (the history moving on, the band stepping, points leaving the range) the screen
+// shows pixel for pixel what the plot draws of the whole history at once.
+TEST(StripChartPicture, TraceRedrawsShowWhatThePlotDrawsOfTheWholeHistory) {
+    ui::StripChart chart;
+    PlotDrawnChart reference;
+    std::array<double, core::kChartHistory> history{};
+    int n = 0;
+    // Noise around the set value with the band's limits beside it, one point per reply.
+    const auto add = [&](int points, double upper, double lower) {
+        for (int i = 0; i < points; ++i, ++n) {
+            std::copy(history.begin() + 3, history.end(), history.begin());
+            history[2997] = 5.0 + 1.7 * std::sin(n * 0.7) * std::cos(n * 0.13);
+            history[2998] = upper;
+            history[2999] = lower;
+        }
+    };
+    struct Step {
+        const char* what;
+        int points;
+        double upper, lower, yMin, yMax;
+        uint32_t plot;
+        QSize size;
+        bool frame;  // the frame is drawn again
+    };
+    const QSize size(420, 160);
+    const Step steps[] = {
+        {"first picture", 1000, 6.0, 4.0, 2.5, 7.5, core::kLightGrey, size, true},
+        {"one reply", 1, 6.0, 4.0, 2.5, 7.5, core::kLightGrey, size, false},
+        {"one more", 1, 6.0, 4.0, 2.5, 7.5, core::kLightGrey, size, false},
+        {"a burst", 17, 6.0, 4.0, 2.5, 7.5, core::kLightGrey, size, false},
+        {"the band steps", 1, 6.5, 4.5, 2.5, 7.5, core::kLightGrey, size, false},
+        {"the step moves on", 3, 6.5, 4.5, 2.5, 7.5, core::kLightGrey, size, false},
+        {"points outside the range", 5, 9.0, 1.0, 2.5, 7.5, core::kLightGrey, size, false},
+        {"the range grows", 1, 9.0, 1.0, 0.5, 9.5, core::kLightGrey, size, true},
+        {"the plot area turns red", 1, 9.0, 1.0, 0.5, 9.5, core::kRed, size, true},
+        {"red, traces only", 2, 9.0, 1.0, 0.5, 9.5, core::kRed, size, false},
+        {"a larger chart", 1, 9.0, 1.0, 0.5, 9.5, core::kRed, QSize(517, 203), false},
+        {"after the resize", 1, 9.0, 1.0, 0.5, 9.5, core::kRed, QSize(517, 203), false},
+    };
+    for (ui::StripChart* c : {&chart, static_cast<ui::StripChart*>(&reference)}) {
+        c->resize(size);
+        c->show();
+    }
+    ASSERT_TRUE(WaitFor([&] { return chart.isVisible() && reference.isVisible(); }));
+    for (const Step& step : steps) {
+        add(step.points, step.upper, step.lower);
+        const int frames = chart.FrameRedraws();
+        for (ui::StripChart* c : {&chart, static_cast<ui::StripChart*>(&reference)}) {
+            c->resize(step.size);
+            c->SetHistory(history);
+            c->SetYRange(step.yMin, step.yMax);
+            c->SetPlotAreaColour(step.plot);
+            c->Flush();
+        }
+        EXPECT_EQ(chart.FrameRedraws() - frames, step.frame ? 1 : 0) << step.what;
+        const QImage shown = chart.grab().toImage();
+        const QImage drawn = reference.Picture();
+        EXPECT_EQ(Differences(shown, drawn), 0) << step.what;
+        // The picture holds the traces: the value trace's colour is in the plot area.
+        bool trace = false;
+        for (int y = 0; y < shown.height() && !trace; ++y) {
+            for (int x = shown.width() / 2; x < shown.width() && !trace; ++x) {
+                trace = (shown.pixel(x, y) & 0xFFFFFFu) == 0x002090u;
+            }
+        }
+        EXPECT_TRUE(trace) << step.what;
     }
 }
 
