@@ -65,8 +65,9 @@ start_xvfb() {
   kill -0 "$xvfb_pid" 2>/dev/null
 }
 
-# One more try on a fresh X server when the first cannot be reached or the run fails, with the X
-# server's log shown, so that a server that failed to come up is told apart from a station fault.
+# One more try on a fresh X server only when the first could not be reached (it did not come up,
+# or the station could not connect to it: atspi_run.py exits with 3). A fault of the station is
+# never tried again.
 for attempt in 1 2; do
   rm -rf "${output:?}"/*
   find "$station" -mindepth 1 ! -name StartupFile.cfg -delete
@@ -74,11 +75,15 @@ for attempt in 1 2; do
     export DISPLAY=":$display_number"
     export QT_QPA_PLATFORM=xcb
     unset WAYLAND_DISPLAY
-    if dbus-run-session -- "$python" "$top/tests/e2e/atspi_run.py" "$bin/vantorel" "$station" "$output"; then
-      exit 0
+    status=0
+    dbus-run-session -- "$python" "$top/tests/e2e/atspi_run.py" "$bin/vantorel" "$station" "$output" || status=$?
+    [ "$status" = 0 ] && exit 0
+    if [ "$status" != 3 ]; then
+      echo "atspi_test.sh: the run failed (exit $status); not tried again" >&2
+      exit 1
     fi
   fi
-  echo "atspi_test.sh: attempt $attempt failed; the X server's log:" >&2
+  echo "atspi_test.sh: attempt $attempt could not reach the X server; its log:" >&2
   cat "$work/xvfb.log" >&2
   kill "$xvfb_pid" 2>/dev/null || true
   wait "$xvfb_pid" 2>/dev/null || true

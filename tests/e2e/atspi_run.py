@@ -20,8 +20,21 @@ APP_NAME = "Vantorel Station"
 DEADLINE = 60.0
 
 
+# Exit codes: 1 a fault of the station (never tried again), 3 the X server could not be reached
+# (the caller may try once more on a fresh server).
+NO_DISPLAY = 3
+STATION_LOG = None  # where the station's stderr goes
+
+
 def fail(message):
     print("atspi_run: FAIL: " + message, file=sys.stderr)
+    if STATION_LOG is not None:
+        with open(STATION_LOG, "rb") as f:
+            log = f.read().decode("utf-8", "replace")
+        if log:
+            print("atspi_run: the station's stderr:\n" + log, file=sys.stderr)
+        if "could not connect to display" in log:
+            sys.exit(NO_DISPLAY)
     sys.exit(1)
 
 
@@ -95,8 +108,11 @@ def count_lines(directory):
 
 
 def main(station, station_dir, output_dir):
+    global STATION_LOG
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
-    proc = subprocess.Popen([station, "--station-dir", station_dir], env=env)
+    STATION_LOG = os.path.join(station_dir, "..", "station.stderr")
+    log = open(STATION_LOG, "wb")
+    proc = subprocess.Popen([station, "--station-dir", station_dir], env=env, stderr=log)
     invoker = None
     try:
         app = wait_for("the station on the bus", station_app)
@@ -119,7 +135,11 @@ def main(station, station_dir, output_dir):
         wait_for("the pause", lambda: find(app, "Paused", (pyatspi.ROLE_LABEL,)))
         if not enabled(app, "Continue"):
             fail("Continue should be enabled while paused")
+        # The pause holds: over two and a half intervals of 1 s not a line is added.
         paused_lines = count_lines(output_dir)
+        time.sleep(2.5)
+        if count_lines(output_dir) != paused_lines:
+            fail("lines were added while paused: %d, then %d" % (paused_lines, count_lines(output_dir)))
 
         press(app, "Continue")
         wait_for("the run to go on", lambda: find(app, "Running", (pyatspi.ROLE_LABEL,)))
@@ -151,6 +171,7 @@ def main(station, station_dir, output_dir):
         except subprocess.TimeoutExpired:
             proc.kill()
             proc.wait()
+        log.close()
 
 
 if __name__ == "__main__":
