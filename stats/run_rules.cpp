@@ -125,7 +125,11 @@ std::string RuleSetText(RuleSet set) {
     std::string text;
     for (int rule = 1; rule <= RuleCount(set.family); ++rule) {
         if ((set.rules & (1U << (rule - 1))) != 0) {
-            text += (text.empty() ? "" : ",") + std::string(prefix) + std::to_string(rule);
+            if (!text.empty()) {
+                text += ',';
+            }
+            text += prefix;
+            text += std::to_string(rule);
         }
     }
     return text;
