@@ -19,7 +19,7 @@ import sys
 # Lowest first. Folders on one line share a layer and must not include each other.
 LAYERS = [
     ["support"],
-    ["core"],
+    ["core", "stats"],
     ["config", "access"],
     ["sensorlink"],
     ["station"],

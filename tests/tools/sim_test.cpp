@@ -7,8 +7,10 @@
 #include <QFile>
 #include <QSerialPort>
 #include <QTcpSocket>
+#include <cmath>
 #include <csignal>
 #include <memory>
+#include <vector>
 
 #include "core/event_wait.h"
 #include "tests/support/sim_process.h"
@@ -376,6 +378,11 @@ TEST(SimCommandLine, RejectsBadOptionsAndDocumentsAllOfThem) {
         {"--tcp", "0", "--split", "10,0"},
         {"--tcp", "0", "--rate", "-1"},
         {"--tcp", "0", "--frobnicate"},
+        {"--tcp", "0", "--gf", "normal:50:0.5:1"},
+        {"--tcp", "0", "--gf", "normal:50:2"},
+        {"--tcp", "0", "--gf", "noise:50:2:1", "--shift", "1"},
+        {"--tcp", "0", "--gf", "normal:50:2:1", "--shift-after", "-1"},
+        {"--tcp", "0", "--gf", "normal:50:2:1", "--drift", "nan"},
     };
     for (const QStringList& args : bad) {
         SCOPED_TRACE(args.join(' ').toStdString());
@@ -393,8 +400,9 @@ TEST(SimCommandLine, RejectsBadOptionsAndDocumentsAllOfThem) {
     EXPECT_EQ(help.exitCode(), 0);
     const QString text = QString::fromUtf8(help.readAllStandardOutput());
     for (const char* option :
-         {"--tcp", "--pty", "--id", "--gf", "--pp", "--channels", "--rate", "--delay", "--split", "--gap",
-          "--extra", "--silent", "--close-after", "--seq-word", "--baud", "--quiet"}) {
+         {"--tcp",   "--pty",   "--id",    "--gf",          "--pp",     "--channels",    "--rate",
+          "--delay", "--split", "--gap",   "--extra",       "--silent", "--close-after", "--seq-word",
+          "--baud",  "--quiet", "normal:", "--shift-after", "--shift",  "--drift"}) {
         EXPECT_TRUE(text.contains(QLatin1String(option))) << option;
     }
 }
@@ -430,6 +438,103 @@ TEST(SimCommandLine, PortInUseIsAnErrorAndNoiseIsReproducible) {
     for (const uint16_t v : seven) {
         EXPECT_GE(v, 480);
         EXPECT_LE(v, 520);
+    }
+}
+
+// GF of the first `count` data replies of sensor `index`, in tenths as the wire carries them.
+std::vector<int> GfSeries(const SimProcess& sim, int index, int count) {
+    std::vector<int> values;
+    auto link = Open(sim, index);
+    if (!link) {
+        return values;
+    }
+    QByteArray commands;
+    for (int i = 0; i < count; ++i) {
+        commands += Command(5);
+    }
+    Send(*link, commands);
+    const QByteArray replies = ReadExactly(*link, qsizetype{count} * kFrame, 20000);
+    for (qsizetype at = 0; at + kFrame <= replies.size(); at += kFrame) {
+        values.push_back(Word(replies, 7, at));
+    }
+    return values;
+}
+
+// Normal noise has the mean and spread asked for and its tails: about 4.6 % beyond 2 sigma and a
+// few readings beyond 3 sigma, where uniform noise of that sigma has none beyond 1.73 sigma.
+TEST(SimNoise, NormalNoiseHasTheShapeOfTheNormalCurve) {
+    SimProcess sim({"--quiet", "--tcp", "0", "--gf", "normal:500:10:42"});
+    ASSERT_TRUE(sim.ok()) << sim.errors().toStdString();
+    constexpr int kCount = 4000;
+    const std::vector<int> tenths = GfSeries(sim, 0, kCount);
+    ASSERT_EQ(tenths.size(), std::size_t{kCount});
+    double sum = 0.0;
+    for (const int t : tenths) {
+        sum += t / 10.0;
+    }
+    const double mean = sum / kCount;
+    double squares = 0.0;
+    int beyond2 = 0;
+    int beyond3 = 0;
+    for (const int t : tenths) {
+        const double v = t / 10.0;
+        squares += (v - mean) * (v - mean);
+        beyond2 += std::fabs(v - 500.0) > 20.0 ? 1 : 0;
+        beyond3 += std::fabs(v - 500.0) > 30.0 ? 1 : 0;
+    }
+    // Bounds of about five standard errors: a sound generator passes them for any seed.
+    EXPECT_NEAR(mean, 500.0, 0.8);
+    EXPECT_NEAR(std::sqrt(squares / (kCount - 1)), 10.0, 0.6);
+    EXPECT_GE(beyond2, 120);  // 182 expected
+    EXPECT_LE(beyond2, 250);
+    EXPECT_GE(beyond3, 1);  // 10.8 expected
+    EXPECT_LE(beyond3, 30);
+
+    SimProcess again({"--quiet", "--tcp", "0", "--gf", "normal:500:10:42"});
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(GfSeries(again, 0, 50), std::vector<int>(tenths.begin(), tenths.begin() + 50));
+}
+
+// The same seed with and without a change: the series are equal up to reading N and differ by
+// exactly the shift and the drift's steps from reading N + 1 on (sigma 2: a shift of 1.5 sigma is
+// 30 tenths, a drift of 50 sigma per 1000 readings one tenth a reading).
+TEST(SimNoise, ShiftAndDriftActFromTheReadingAfterN) {
+    SimProcess sim({"--quiet",
+                    "--gf",
+                    "normal:300:2:9",
+                    "--tcp",
+                    "0",
+                    "--tcp",
+                    "0",
+                    "--shift-after",
+                    "100",
+                    "--shift",
+                    "1.5",
+                    "--tcp",
+                    "0",
+                    "--shift-after",
+                    "100",
+                    "--drift",
+                    "50",
+                    "--tcp",
+                    "0",
+                    "--shift",
+                    "-1"});
+    ASSERT_TRUE(sim.ok()) << sim.errors().toStdString();
+    constexpr int kCount = 300;
+    const std::vector<int> plain = GfSeries(sim, 0, kCount);
+    const std::vector<int> shifted = GfSeries(sim, 1, kCount);
+    const std::vector<int> drifting = GfSeries(sim, 2, kCount);
+    const std::vector<int> fromStart = GfSeries(sim, 3, kCount);
+    ASSERT_EQ(plain.size(), std::size_t{kCount});
+    ASSERT_EQ(shifted.size(), std::size_t{kCount});
+    ASSERT_EQ(drifting.size(), std::size_t{kCount});
+    ASSERT_EQ(fromStart.size(), std::size_t{kCount});
+    for (int i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shifted[i] - plain[i], i < 100 ? 0 : 30);
+        EXPECT_EQ(drifting[i] - plain[i], i < 100 ? 0 : i - 99);
+        EXPECT_EQ(fromStart[i] - plain[i], -20);
     }
 }
 

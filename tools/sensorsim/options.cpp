@@ -36,14 +36,40 @@ std::optional<std::vector<int>> SplitSizes(const QString& text) {
     return sizes;
 }
 
-// Applies one option that takes a value; returns false when the value is not acceptable.
-bool ApplyValue(SensorOptions& o, const QString& name, const QString& value) {
+std::optional<double> FiniteNumber(const QString& text) {
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Applies one option that takes a value; returns false when the value is not acceptable, with the
+// reason in `why` where a plain "bad value" would not say it.
+bool ApplyValue(SensorOptions& o, const QString& name, const QString& value, QString* why) {
     if (name == "--id") {
         o.id = value.toUtf8();
         return true;
     }
+    if (name == "--shift" || name == "--drift") {
+        const auto number = FiniteNumber(value);
+        if (number) {
+            (name == "--shift" ? o.gfChange.shift : o.gfChange.drift) = *number;
+        }
+        return number.has_value();
+    }
+    if (name == "--shift-after") {
+        bool ok = false;
+        const qlonglong after = value.toLongLong(&ok);
+        if (!ok || after < 0) {
+            return false;
+        }
+        o.gfChange.after = after;
+        return true;
+    }
     if (name == "--gf" || name == "--pp") {
-        const auto pattern = ParseValuePattern(value);
+        const auto pattern = ParseValuePattern(value, why);
         if (pattern) {
             (name == "--gf" ? o.gf : o.pp) = *pattern;
         }
@@ -116,7 +142,8 @@ bool ApplyValue(SensorOptions& o, const QString& name, const QString& value) {
 bool TakesValue(const QString& name) {
     static const QStringList kNames = {"--id",       "--gf",    "--pp",         "--channels", "--rate",
                                        "--delay",    "--split", "--gap",        "--extra",    "--close-after",
-                                       "--seq-word", "--baud",  "--extra-data", "--head",     "--stray"};
+                                       "--seq-word", "--baud",  "--extra-data", "--head",     "--stray",
+                                       "--shift",    "--drift", "--shift-after"};
     return kNames.contains(name);
 }
 
@@ -177,14 +204,22 @@ Invocation ParseCommandLine(const QStringList& args) {
             result.sensors.back().port = *port;
             continue;
         }
-        if (!ApplyValue(target, arg, value)) {
-            return fail(QStringLiteral("bad value '%1' for %2").arg(value, arg));
+        QString why;
+        if (!ApplyValue(target, arg, value, &why)) {
+            return fail(why.isEmpty() ? QStringLiteral("bad value '%1' for %2").arg(value, arg)
+                                      : QStringLiteral("%1: %2").arg(arg, why));
         }
     }
     if (result.sensors.empty()) {
         return fail(QStringLiteral("no sensor given (--tcp PORT or --pty)"));
     }
     for (const SensorOptions& o : result.sensors) {
+        if (!o.gfChange.none() && o.gf.kind != ValuePattern::Kind::Normal) {
+            return fail(
+                QStringLiteral("sensor %1: --shift and --drift need --gf normal:MEAN:SIGMA:SEED (they are "
+                               "in units of its SIGMA)")
+                    .arg(o.number));
+        }
         if (o.bytewise && (o.link != LinkKind::Pty || o.baud == 0)) {
             return fail(
                 QStringLiteral("sensor %1: --bytewise needs a --pty sensor with --baud").arg(o.number));
@@ -211,9 +246,17 @@ one line to stdout as soon as it is ready, in the order given:
 Options after a sensor apply to that sensor; options before the first sensor are defaults for all sensors:
   --id TEXT            identification text (cut or blank-padded to 36 bytes); default "VANTOREL SIM <n>"
                        (n = sensor number from 1)
-  --gf FORM            GF values: const:V | ramp:START:STEP | noise:MEAN:SPREAD:SEED   (default const:5.0)
+  --gf FORM            GF values: const:V | ramp:START:STEP | noise:MEAN:SPREAD:SEED |
+                       normal:MEAN:SIGMA:SEED   (default const:5.0)
                        ramp gives START + n*STEP for the n-th data reply (from 0); noise is uniform
-                       within MEAN +- SPREAD and the same for the same SEED
+                       within MEAN +- SPREAD, normal is normally distributed with MEAN and standard
+                       deviation SIGMA (at least 1, so the wire's 0.1 steps seldom tie); both give
+                       the same series for the same SEED
+  --shift-after N      with --gf normal: the process changes after N data replies (default 0):
+  --shift SIGMAS       from the (N+1)-th reply on, the mean is SIGMAS * SIGMA higher (default 0)
+  --drift SIGMAS_PER_1000
+                       and moves on by SIGMAS_PER_1000 * SIGMA per 1000 replies, one step of it on
+                       the (N+1)-th reply already (default 0)
   --pp FORM            PP values, same forms (default const:1.0)
   --channels FORM      the other channels (CH_REF..INT, VECTOR, TEMP, GF_RAW, TRIGGER): a number N
                        (all set to N) or "count" (each counts up per reply, from 0); default 0

@@ -21,6 +21,7 @@ struct SensorOptions {
     std::optional<QByteArray> id;  // unset: "VANTOREL SIM <number>"
     ValuePattern gf{ValuePattern::Kind::Const, 5.0, 0.0, 0};
     ValuePattern pp{ValuePattern::Kind::Const, 1.0, 0.0, 0};
+    ProcessChange gfChange;  // --shift-after, --shift, --drift: normal GF only
     ChannelPattern channels;
     double rate = 10.0;  // automatic sending, frames per second; 0 = as fast as the link takes
     int delayMs = 0;     // before answering commands 5 and 7

@@ -9,7 +9,11 @@
 namespace vantorel::sensorsim {
 
 Sensor::Sensor(const SensorOptions& options, Transport* transport, QObject* parent)
-    : QObject(parent), m_options(options), m_transport(transport), m_gf(options.gf), m_pp(options.pp) {
+    : QObject(parent),
+      m_options(options),
+      m_transport(transport),
+      m_gf(options.gf, options.gfChange),
+      m_pp(options.pp) {
     m_autoRate = m_options.rate;
     if (m_options.link == LinkKind::Pty && m_options.baud > 0) {
         // A frame is 36 bytes of 10 bits each on a serial line.
