@@ -105,12 +105,16 @@ void RecorderView::ShowLive(int slot, const core::LiveDisplay& d) {
     const char* verdict = d.valueColour == core::kGreen ? "\tIN" : "\tOUT";
     p = std::copy_n(verdict, std::strlen(verdict), p);
     if (d.capabilityOn) {
-        // Cp and Cpk last, so readers of the usual columns are undisturbed; empty until defined.
+        // Pp, Ppk, Cp, Cpk last, so readers of the usual columns are undisturbed (the two columns
+        // that came first hold the indices from the overall deviation, as they always did); empty
+        // until defined.
         if (d.capabilityValid) {
+            field(d.ppIndex, 3);
+            field(d.ppk, 3);
             field(d.cp, 3);
             field(d.cpk, 3);
         } else {
-            p = std::copy_n("\t\t", 2, p);
+            p = std::copy_n("\t\t\t\t", 4, p);
         }
     }
     *p++ = '\n';

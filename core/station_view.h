@@ -39,8 +39,10 @@ struct LiveDisplay {
     // Capability, only while its option is on; blank (not valid) until two values differ.
     bool capabilityOn = false;
     bool capabilityValid = false;
-    double cp = 0.0;
+    double cp = 0.0;  // within: Cp, Cpk
     double cpk = 0.0;
+    double ppIndex = 0.0;  // overall: Pp (not the PP channel above), Ppk
+    double ppk = 0.0;
 };
 
 enum class RunState { Idle, Preparing, Running, Paused, Ending };

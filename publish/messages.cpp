@@ -213,6 +213,8 @@ std::string ReadingJson(const Reading& r, std::string_view time, std::string_vie
     o.Bool("in_tolerance", r.inTolerance).Int("seq", static_cast<int64_t>(r.seq));
     if (r.capabilityOn) {
         o.NumberOrNull("cp", r.cp, r.capabilityValid).NumberOrNull("cpk", r.cpk, r.capabilityValid);
+        o.NumberOrNull("pp_index", r.ppIndex, r.capabilityValid)
+            .NumberOrNull("ppk", r.ppk, r.capabilityValid);
     }
     o.Close();
     return out;

@@ -38,13 +38,16 @@ struct Reading {
     // Process capability, carried only while its option is on; null until two values differ.
     bool capabilityOn = false;
     bool capabilityValid = false;
-    double cp = 0.0;
+    double cp = 0.0;  // within
     double cpk = 0.0;
+    double ppIndex = 0.0;  // overall; `pp` above is the PP channel
+    double ppk = 0.0;
 };
 
 // {"time":"...","station":"...","slot":1,"name":"Tank A","gf":4.7,"pp":1,"mean":5.08,
 //  "deviation":0.249,"percent_out":0,"lower":4.5,"upper":5.5,"in_tolerance":true,"seq":1}
-// and, with the capability option on, "cp" and "cpk" after "seq" (null while they are blank).
+// and, with the capability option on, "cp", "cpk" (within) and "pp_index", "ppk" (overall) after
+// "seq" (null while they are blank). Pp is "pp_index" because "pp" is the PP channel.
 [[nodiscard]] std::string ReadingJson(const Reading& r, std::string_view time, std::string_view station);
 
 // "recording" with "mode" 0 counted, 1 continuous, 2 triggered; the other states without a mode.

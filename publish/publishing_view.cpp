@@ -82,6 +82,8 @@ void PublishingView::OnReading(const recording::Reading& reading) {
     r.capabilityValid = reading.capabilityValid;
     r.cp = reading.cp;
     r.cpk = reading.cpk;
+    r.ppIndex = reading.ppIndex;
+    r.ppk = reading.ppk;
     m_publisher.PublishReading(&m_readingTopics[slot], r, m_names[slot], reading.timeMs);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/station_view.h"
+#include "stats/capability.h"
 
 namespace vantorel::recording {
 
@@ -13,16 +14,28 @@ constexpr double kMarginal = 1.0;
 
 }  // namespace
 
-Capability ComputeCapability(int count, double mean, double deviation, double tolerance, double lower,
-                             double upper) {
+Capability ComputeCapability(int64_t count, double mean, double deviation, double meanMovingRange,
+                             double lower, double upper) {
+    stats::Spread spread;
+    spread.count = count;
+    if (count >= 1) {
+        spread.mean = mean;
+    }
+    if (count >= 2) {
+        spread.deviation = deviation;
+        spread.meanMovingRange = meanMovingRange;
+        spread.withinDeviation = meanMovingRange / stats::kD2;
+    }
+    const stats::Capability indices = stats::CapabilityOf(spread, stats::Band{lower, upper});
     Capability c;
-    // "!(s > 0)" also refuses a NaN deviation.
-    if (count < 2 || !(deviation > 0.0)) {
+    if (!indices.cp || !indices.cpk || !indices.pp || !indices.ppk) {
         return c;
     }
     c.valid = true;
-    c.cp = 2.0 * tolerance / (6.0 * deviation);
-    c.cpk = std::min(upper - mean, mean - lower) / (3.0 * deviation);
+    c.cp = *indices.cp;
+    c.cpk = *indices.cpk;
+    c.pp = *indices.pp;
+    c.ppk = *indices.ppk;
     return c;
 }
 

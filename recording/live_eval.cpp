@@ -144,11 +144,19 @@ Reading EvaluateReply(station::Station& st, int slot) {
     }
 
     if (st.options.capability) {
-        const Capability c = ComputeCapability(count, mean, r.deviation, tolerance, lower, upper);
+        // The moving ranges of consecutive values, for the within deviation.
+        double ranges = 0.0;
+        for (int i = 1; i < count; ++i) {
+            ranges += std::fabs(history[i] - history[i - 1]);
+        }
+        const double meanMovingRange = count > 1 ? ranges / (n - 1.0) : 0.0;
+        const Capability c = ComputeCapability(count, mean, r.deviation, meanMovingRange, lower, upper);
         r.capabilityOn = true;
         r.capabilityValid = c.valid;
         r.cp = c.cp;
         r.cpk = c.cpk;
+        r.ppIndex = c.pp;
+        r.ppk = c.ppk;
     }
     return r;
 }
@@ -181,6 +189,8 @@ void ShowReading(station::Station& st, const Reading& r) {
     d.capabilityValid = r.capabilityValid;
     d.cp = r.cp;
     d.cpk = r.cpk;
+    d.ppIndex = r.ppIndex;
+    d.ppk = r.ppk;
     st.ui().ShowLive(r.slot, d);
 }
 

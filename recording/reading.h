@@ -30,11 +30,14 @@ struct Reading {
     double deviation = 0.0;
     double percentOut = 0.0;
     bool meanInTolerance = false;
-    // Capability, only while its option is on; not valid until two values differ.
+    // Capability, only while its option is on; not valid until two values differ. Cp and Cpk
+    // from the within deviation (moving ranges), Pp and Ppk from the overall deviation.
     bool capabilityOn = false;
     bool capabilityValid = false;
     double cp = 0.0;
     double cpk = 0.0;
+    double ppIndex = 0.0;  // Pp; `pp` above is the PP channel
+    double ppk = 0.0;
 };
 
 // The operator changed a slot's set value or tolerance during the run: every later reply of the

@@ -59,6 +59,10 @@ double RunTally::Deviation() const {
     return replies < 2 ? 0.0 : std::sqrt(m2 / static_cast<double>(replies - 1));
 }
 
+double RunTally::MeanMovingRange() const {
+    return replies < 2 ? 0.0 : rangeSum / static_cast<double>(replies - 1);
+}
+
 RunJournal::RunJournal() {
     m_syncTimer.setInterval(kSyncIntervalMs);
     connect(&m_syncTimer, &QTimer::timeout, this, &RunJournal::Sync);
@@ -138,12 +142,13 @@ void RunJournal::End(station::Station& st) {
         const double lower = std::max(0.0, sl.displaySetValue - sl.displayTolerance);
         std::string line = SlotPrefix(st, n) + "\treplies " + std::to_string(t.replies);
         if (t.replies > 0) {
-            const Capability c = ComputeCapability(static_cast<int>(std::min<uint64_t>(t.replies, 1u << 30)),
-                                                   t.mean, t.Deviation(), sl.displayTolerance, lower, upper);
+            const Capability c = ComputeCapability(static_cast<int64_t>(t.replies), t.mean, t.Deviation(),
+                                                   t.MeanMovingRange(), lower, upper);
             line += "\tmean " + Num(t.mean) + "\tdeviation " + Num(t.Deviation()) + "\tsmallest " +
                     Num(t.smallest) + "\tlargest " + Num(t.largest) + "\tout of tolerance " +
                     Num(100.0 * static_cast<double>(t.outOfTolerance) / static_cast<double>(t.replies), 2) +
-                    " %\tCp " + (c.valid ? Num(c.cp, 3) : "-") + "\tCpk " + (c.valid ? Num(c.cpk, 3) : "-");
+                    " %\tCp " + (c.valid ? Num(c.cp, 3) : "-") + "\tCpk " + (c.valid ? Num(c.cpk, 3) : "-") +
+                    "\tPp " + (c.valid ? Num(c.pp, 3) : "-") + "\tPpk " + (c.valid ? Num(c.ppk, 3) : "-");
         }
         m_summary.push_back(line);
         Line("Summary\t" + line);
@@ -170,7 +175,9 @@ void RunJournal::Reply(station::Station& st, int slot, double value, double setV
     } else {
         t.smallest = std::min(t.smallest, value);
         t.largest = std::max(t.largest, value);
+        t.rangeSum += std::fabs(value - t.previous);
     }
+    t.previous = value;
     const double delta = value - t.mean;
     t.mean += delta / static_cast<double>(t.replies);
     t.m2 += delta * (value - t.mean);

@@ -28,6 +28,9 @@ struct RunTally {
     double m2 = 0.0;  // sum of squared differences from the mean (Welford)
     double smallest = 0.0;
     double largest = 0.0;
+    // Moving ranges of consecutive replies, for the within deviation of the whole run.
+    double previous = 0.0;
+    double rangeSum = 0.0;
     // The episode under way: replies out of tolerance one after the other.
     bool inEpisode = false;
     uint64_t episodeReplies = 0;
@@ -35,7 +38,8 @@ struct RunTally {
     // Writes to the output file failing one after the other.
     uint64_t failedWrites = 0;
 
-    [[nodiscard]] double Deviation() const;  // sample standard deviation; 0 below two replies
+    [[nodiscard]] double Deviation() const;        // sample standard deviation; 0 below two replies
+    [[nodiscard]] double MeanMovingRange() const;  // 0 below two replies
 };
 
 class RunJournal : public QObject {

@@ -156,8 +156,10 @@ TEST_F(RecorderTest, CountedRunPrintsEveryReplyAndExitsWithZero) {
     EXPECT_FALSE(QFile::exists(dir.path() + "/_run.log"));
 }
 
-// GF 5.0, 5.2, 5.4 against 5 ± 0.5. After two values: mean 5.1, s = 0.1414, Cp = 1 / (6 s) = 1.179,
-// Cpk = 0.4 / (3 s) = 0.943; after three: mean 5.2, s = 0.2, Cp = 0.833, Cpk = 0.3 / 0.6 = 0.500.
+// GF 5.0, 5.2, 5.4 against 5 ± 0.5; the columns after IN/OUT are Pp, Ppk, Cp, Cpk. After two
+// values: mean 5.1, s = 0.1414, Pp = 1 / (6 s) = 1.179, Ppk = 0.4 / (3 s) = 0.943; moving range 0.2,
+// within sigma 0.2 / 1.128 = 0.1773, Cp = 0.940, Cpk = 0.752. After three: mean 5.2, s = 0.2,
+// Pp = 0.833, Ppk = 0.3 / 0.6 = 0.500, Cp = 0.940, Cpk = 0.564.
 TEST_F(RecorderTest, SwitchesAddCapabilityColumnsAndTheRunLog) {
     SimProcess sim({"--tcp", "0", "--gf", "ramp:5.0:0.2", "--quiet"});
     ASSERT_TRUE(sim.ok());
@@ -167,16 +169,18 @@ TEST_F(RecorderTest, SwitchesAddCapabilityColumnsAndTheRunLog) {
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3) << r.out.toStdString();
-    const QStringList expected[] = {{"", ""}, {"1.179", "0.943"}, {"0.833", "0.500"}};
+    const QStringList expected[] = {
+        {"", "", "", ""}, {"1.179", "0.943", "0.940", "0.752"}, {"0.833", "0.500", "0.940", "0.564"}};
     for (int i = 0; i < 3; ++i) {
         const QStringList f = lines[i].split('\t');
-        ASSERT_EQ(f.size(), 11) << lines[i].toStdString();
+        ASSERT_EQ(f.size(), 13) << lines[i].toStdString();
         EXPECT_EQ(f[8], "IN");
         EXPECT_EQ(f.mid(9), expected[i]) << lines[i].toStdString();
     }
     EXPECT_TRUE(
         r.err.contains("Summary Slot 3 Tank\treplies 3\tmean 5.2000\tdeviation 0.2000\tsmallest "
-                       "5.0000\tlargest 5.4000\tout of tolerance 0.00 %\tCp 0.833\tCpk 0.500\n"))
+                       "5.0000\tlargest 5.4000\tout of tolerance 0.00 %\tCp 0.940\tCpk 0.564\tPp 0.833\tPpk "
+                       "0.500\n"))
         << r.err.toStdString();
     QFile log(dir.path() + "/_run.log");
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));

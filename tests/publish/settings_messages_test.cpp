@@ -178,7 +178,12 @@ TEST(Messages, StatusRunAndReadingAreTheDocumentedTextsByteForByte) {
     r.capabilityValid = true;
     r.cp = 1.5;
     r.cpk = 0.75;
-    EXPECT_EQ(ReadingJson(r, "T", "line-3"), reading + R"(,"cp":1.5,"cpk":0.75})");
+    r.ppIndex = 1.25;
+    r.ppk = 0.5;
+    EXPECT_EQ(ReadingJson(r, "T", "line-3"), reading + R"(,"cp":1.5,"cpk":0.75,"pp_index":1.25,"ppk":0.5})");
+    r.capabilityValid = false;
+    EXPECT_EQ(ReadingJson(r, "T", "line-3"),
+              reading + R"(,"cp":null,"cpk":null,"pp_index":null,"ppk":null})");
     EXPECT_EQ(StatusJson("recording", core::RecordMode::Triggered, "T", "line-3"),
               R"({"time":"T","station":"line-3","state":"recording","mode":"triggered"})");
     EXPECT_EQ(StatusJson("paused", core::RecordMode::Triggered, "T", "line-3"),

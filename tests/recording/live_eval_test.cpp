@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "recording/capability.h"
 #include "support/array_shift.h"
@@ -235,6 +236,8 @@ namespace {
 // deviations 0.0025 + 0.0225 + 0.0225 + 0.0025 = 0.05, s = sqrt(0.05 / 3) = 0.1290994.
 // Cp = 0.6 / (6 s) = 0.7745967; Cpk = min(10.3 - 10.05, 10.05 - 9.7) / (3 s) = 0.25 / 0.3872983
 // = 0.6454972.
+// Cp and Cpk from the within deviation (mean moving range / 1.128), Pp and Ppk from the overall
+// sample deviation, against the band the reply is judged by.
 TEST_F(LiveEval, CapabilityOfAHandWorkedExample) {
     st.options.capability = true;
     Band(10.0, 0.3);
@@ -243,26 +246,78 @@ TEST_F(LiveEval, CapabilityOfAHandWorkedExample) {
     EXPECT_FALSE(first.capabilityValid);  // one value has no spread
     Reply(10.2);
     Reply(9.9);
+    // 10.0 10.2 9.9 10.1: mean 10.05, s = 0.1290994, moving ranges 0.2 0.3 0.2, MR = 0.2333333,
+    // within sigma = MR / 1.128 = 0.2068558.
     const core::LiveDisplay& d = Reply(10.1);
     ASSERT_TRUE(d.capabilityValid);
     EXPECT_NEAR(d.deviation, 0.1290994, 1e-7);
-    EXPECT_NEAR(d.cp, 0.7745967, 1e-7);
-    EXPECT_NEAR(d.cpk, 0.6454972, 1e-7);
+    EXPECT_NEAR(d.ppIndex, 0.6 / (6.0 * 0.1290994449), 1e-7);      // 0.7745967
+    EXPECT_NEAR(d.ppk, 0.25 / (3.0 * 0.1290994449), 1e-7);         // 0.6454972
+    EXPECT_NEAR(d.cp, 0.6 / (6.0 * (0.7 / 3.0 / 1.128)), 1e-9);    // 0.4834286
+    EXPECT_NEAR(d.cpk, 0.25 / (3.0 * (0.7 / 3.0 / 1.128)), 1e-9);  // 0.4028571
 
     // The band is taken as it is at this reply, like the judgement of the value.
     Band(10.0, 1.0);
     const core::LiveDisplay& wide = Reply(10.05);  // the mean stays 10.05
     EXPECT_NEAR(wide.mean, 10.05, 1e-12);
     const double dev = std::sqrt((0.05 + 0.0) / 4.0);
-    EXPECT_NEAR(wide.cp, 2.0 / (6.0 * dev), 1e-9);
-    EXPECT_NEAR(wide.cpk, 0.95 / (3.0 * dev), 1e-9);
+    EXPECT_NEAR(wide.ppIndex, 2.0 / (6.0 * dev), 1e-9);
+    EXPECT_NEAR(wide.ppk, 0.95 / (3.0 * dev), 1e-9);
+    EXPECT_NEAR(wide.cp, 2.0 / (6.0 * (0.1875 / 1.128)), 1e-9);  // ranges 0.05 0.2 0.3 0.2
+    EXPECT_NEAR(wide.cpk, 0.95 / (3.0 * (0.1875 / 1.128)), 1e-9);
 
-    // A mean outside the band gives a negative Cpk.
+    // A mean outside the band gives negative Cpk and Ppk.
     s().slot[kSlot] = core::SensorSlot{};
     Band(10.0, 0.3);
     Reply(10.5);
-    const core::LiveDisplay& off = Reply(10.7);  // mean 10.6, s = 0.1414214
-    EXPECT_NEAR(off.cpk, (10.3 - 10.6) / (3.0 * std::sqrt(0.02)), 1e-9);
+    const core::LiveDisplay& off = Reply(10.7);  // mean 10.6, s = 0.1414214, MR = 0.2
+    EXPECT_NEAR(off.ppk, (10.3 - 10.6) / (3.0 * std::sqrt(0.02)), 1e-9);
+    EXPECT_NEAR(off.cpk, (10.3 - 10.6) / (3.0 * (0.2 / 1.128)), 1e-9);
+
+    // A lower limit held at 0: the band is 0 .. 4, not 6 wide.
+    s().slot[kSlot] = core::SensorSlot{};
+    Band(1.0, 3.0);
+    Reply(1.0);
+    Reply(1.4);
+    const core::LiveDisplay& low = Reply(0.8);  // mean 1.0667, s = 0.3055050, MR = 0.5
+    EXPECT_NEAR(low.ppIndex, 4.0 / (6.0 * 0.3055050463), 1e-8);
+    EXPECT_NEAR(low.cp, 4.0 / (6.0 * (0.5 / 1.128)), 1e-9);
+    EXPECT_NEAR(low.cpk, (3.2 / 3.0) / (3.0 * (0.5 / 1.128)), 1e-9);  // nearer the lower limit 0
+}
+
+// Once more than 1000 values have come, the indices are over the newest 1000 only: the history
+// rolls, and the values that left it count no more.
+TEST_F(LiveEval, CapabilityOverTheNewestThousandAfterTheHistoryRollsOver) {
+    st.options.capability = true;
+    Band(5.0, 1.0);
+    std::vector<double> sent;
+    for (int i = 0; i < 1250; ++i) {
+        // Wide at first, then a narrow pattern: the first 250 must drop out of the figures.
+        const double value = i < 250 ? (i % 2 == 0 ? 4.1 : 5.9) : 5.0 + 0.1 * ((i * 7) % 5 - 2);
+        sent.push_back(value);
+        Reply(value);
+    }
+    const std::vector<double> newest(sent.end() - core::kValueHistory, sent.end());
+    double mean = 0.0;
+    for (const double v : newest) {
+        mean += v;
+    }
+    mean /= static_cast<double>(newest.size());
+    double squares = 0.0;
+    double ranges = 0.0;
+    for (std::size_t i = 0; i < newest.size(); ++i) {
+        squares += (newest[i] - mean) * (newest[i] - mean);
+        ranges += i > 0 ? std::fabs(newest[i] - newest[i - 1]) : 0.0;
+    }
+    const double s = std::sqrt(squares / (static_cast<double>(newest.size()) - 1.0));
+    const double within = ranges / (static_cast<double>(newest.size()) - 1.0) / 1.128;
+    const core::LiveDisplay& d = view.lastLive[kSlot];
+    ASSERT_TRUE(d.capabilityValid);
+    EXPECT_NEAR(d.mean, mean, 1e-9);
+    EXPECT_NEAR(d.ppIndex, 2.0 / (6.0 * s), 1e-9);
+    EXPECT_NEAR(d.ppk, std::min(6.0 - mean, mean - 4.0) / (3.0 * s), 1e-9);
+    EXPECT_NEAR(d.cp, 2.0 / (6.0 * within), 1e-9);
+    EXPECT_NEAR(d.cpk, std::min(6.0 - mean, mean - 4.0) / (3.0 * within), 1e-9);
 }
 
 TEST_F(LiveEval, CapabilityBlankWithoutSpreadAndAbsentWhenTheOptionIsOff) {
@@ -299,6 +354,7 @@ TEST(Capability, ColourThresholdsAndInvalidInputs) {
     EXPECT_FALSE(recording::ComputeCapability(1, 5.0, 0.1, 0.5, 4.5, 5.5).valid);
     EXPECT_FALSE(recording::ComputeCapability(5, 5.0, 0.0, 0.5, 4.5, 5.5).valid);
     EXPECT_FALSE(recording::ComputeCapability(5, 5.0, std::nan(""), 0.5, 4.5, 5.5).valid);
+    EXPECT_FALSE(recording::ComputeCapability(5, 5.0, 0.1, 0.0, 4.5, 5.5).valid);  // no moving range
     EXPECT_TRUE(recording::ComputeCapability(2, 5.0, 0.1, 0.5, 4.5, 5.5).valid);
 }
 

@@ -569,7 +569,8 @@ TEST_F(RunTest, HeaderThatCannotBeCreatedEndsTheStart) {
 }
 
 // GF values 5.0, 5.6, 6.2, 6.8, 7.4 on slot 1 against 5 ± 1: out from the third value to the end.
-// Mean 6.2, s = sqrt(3.6 / 4) = 0.9487, Cp = 2 / (6 s) = 0.351, Cpk = (6 - 6.2) / (3 s) = -0.070.
+// Mean 6.2, s = sqrt(3.6 / 4) = 0.9487, Pp = 2 / (6 s) = 0.351, Ppk = (6 - 6.2) / (3 s) = -0.070;
+// moving ranges all 0.6, within sigma = 0.6 / 1.128 = 0.5319, Cp = 0.627, Cpk = -0.125.
 TEST_F(RunTest, RunLogOfAShortRunLineByLine) {
     SimProcess sim({"--quiet", "--tcp", "0", "--gf", "ramp:5.0:0.6", "--tcp", "0"});
     ASSERT_TRUE(sim.ok());
@@ -612,9 +613,9 @@ TEST_F(RunTest, RunLogOfAShortRunLineByLine) {
         "Slot 1 Ramp\tout of tolerance until Stop\tafter 3 values\textreme 7.4000",
         "Stop",
         "Summary\tSlot 1 Ramp\treplies 5\tmean 6.2000\tdeviation 0.9487\tsmallest 5.0000\tlargest 7.4000"
-        "\tout of tolerance 60.00 %\tCp 0.351\tCpk -0.070",
+        "\tout of tolerance 60.00 %\tCp 0.627\tCpk -0.125\tPp 0.351\tPpk -0.070",
         "Summary\tSlot 2 Steady\treplies 5\tmean 5.0000\tdeviation 0.0000\tsmallest 5.0000\tlargest 5.0000"
-        "\tout of tolerance 0.00 %\tCp -\tCpk -",
+        "\tout of tolerance 0.00 %\tCp -\tCpk -\tPp -\tPpk -",
     };
     EXPECT_EQ(LogLines(run.Journal().Path()), expected);
     // Written as things happen: the lines up to the Pause were in the file while the run went on.
