@@ -4,11 +4,8 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
-#include <memory>
 #include <string>
 
-#include "config/after_load.h"
-#include "config/config_file.h"
 #include "core/version.h"
 #include "tests/config/file_helpers.h"
 
@@ -85,14 +82,16 @@ TEST(ConfigTool, ExitCodesAndMessages) {
     EXPECT_FALSE(QFile::exists(dir.filePath("out.cfg")));
 }
 
+// The hand-edited file and what normalize must make of it are both fixtures: the expected bytes
+// are written out (CR LF lines, every item of every section in the station's order, values quoted
+// as the station saves them, the after-load rules applied, the unknown section left out), not
+// produced by the load and save the tool itself uses.
 TEST(ConfigTool, ShowMarksDefaultsAndNormalizeSavesAsTheStationDoes) {
     QTemporaryDir dir;
-    const std::string in = dir.filePath("hand-edited.cfg").toStdString();
-    vantorel::testing::WriteBytes(in,
-                                  "; edited by hand\n[sensor 2]\nSensorname = Pump\nSensor Enable = \n"
-                                  "Communication Port = 65537\nBaudrate = fast\n[Notes]\nkept = no\n");
+    const QString fixtures = QStringLiteral(VANTOREL_APP_FIXTURES);
+    const QString in = fixtures + "/hand-edited.cfg";
 
-    const ToolRun shown = RunTool({"show", QString::fromStdString(in)});
+    const ToolRun shown = RunTool({"show", in});
     EXPECT_EQ(shown.exitCode, 0);
     for (const char* line :
          {"[Sensor 2]\nSensorname = \"Pump\"\nSensor Enable = 0 ", "<- default: value blank\n",
@@ -103,16 +102,10 @@ TEST(ConfigTool, ShowMarksDefaultsAndNormalizeSavesAsTheStationDoes) {
     }
 
     const std::string out = dir.filePath("normalized.cfg").toStdString();
-    const ToolRun normalized =
-        RunTool({"normalize", QString::fromStdString(in), QString::fromStdString(out)});
+    const ToolRun normalized = RunTool({"normalize", in, QString::fromStdString(out)});
     EXPECT_EQ(normalized.exitCode, 0) << normalized.err;
-
-    auto s = std::make_unique<core::SharedState>();
-    s->file_name = in;
-    config::Configuration cfg;
-    config::LoadConfigurationFileFromDisk(*s, cfg);
-    config::ApplyAfterLoadRules(cfg);  // what the station does after every load
-    s->file_name = dir.filePath("station.cfg").toStdString();
-    ASSERT_EQ(config::SaveConfigurationFileToDisk(*s, cfg), 0);
-    EXPECT_EQ(vantorel::testing::ReadBytes(out), vantorel::testing::ReadBytes(s->file_name));
+    const std::string expected =
+        vantorel::testing::ReadBytes((fixtures + "/hand-edited.normalized.cfg").toStdString());
+    ASSERT_GT(expected.size(), 3000u);
+    EXPECT_EQ(vantorel::testing::ReadBytes(out), expected);
 }

@@ -322,7 +322,8 @@ TEST_F(ConfigFile, AFailedSaveIsReportedAndKeepsTheFormerFile) {
     m_state->file_name = Path("no-such-dir/x.cfg");
     const int code = config::SaveConfigurationFileToDisk(*m_state, cfg);
     EXPECT_EQ(code, ini::kNotWritable);
-    EXPECT_NE(config::SaveErrorText(code).find("cannot be written"), std::string::npos);
+    EXPECT_EQ(config::SaveErrorText(code),
+              "the file cannot be written there (access denied, no such directory, or not a regular file)");
 }
 
 TEST_F(ConfigFile, SavingTheStartupFileConfirmsOnlyASuccess) {
@@ -347,6 +348,10 @@ TEST_F(ConfigFile, SavingTheStartupFileConfirmsOnlyASuccess) {
         EXPECT_EQ(view.messages[0].title, "ATTENTION!");
         EXPECT_NE(view.messages[0].text.find(m_dir.filePath("gone/StartupFile.cfg").toStdString()),
                   std::string::npos);
-        EXPECT_NE(view.messages[0].text.find(config::SaveErrorText(ini::kNotWritable)), std::string::npos);
+        // The reason as the operator reads it, named here rather than taken from the product's table.
+        EXPECT_NE(view.messages[0].text.find("the file cannot be written there (access denied, no such "
+                                             "directory, or not a regular file)"),
+                  std::string::npos)
+            << view.messages[0].text;
     }
 }
