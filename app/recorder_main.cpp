@@ -17,6 +17,7 @@
 #include "core/station_dir.h"
 #include "core/station_files.h"
 #include "core/version.h"
+#include "plant/plant_view.h"
 #include "publish/publishing_setup.h"
 #include "recording/run_control.h"
 #include "startup/station_startup.h"
@@ -63,6 +64,11 @@ const char* const kUsageTemplate =
     "  --mqtt-url URL      mqtt://host:port or mqtts://host:port\n"
     "  --mqtt-topic PREFIX topic prefix (default vantorel/<station name>)\n"
     "  --station-name NAME station name (default the host name)\n"
+    "\n"
+    "Serving the readings to PLCs over Modbus TCP (off unless the [Modbus] section of %2 or\n"
+    "--modbus-listen turns it on; the register map is in docs/modbus.md):\n"
+    "  --modbus-listen ADDRESS:PORT  listen there ([ADDRESS]:PORT for IPv6; port 0: any free\n"
+    "                      port); the port in use is said on stderr\n"
     "  --help              this text\n"
     "  --version           the version and licence\n"
     "\n"
@@ -100,6 +106,7 @@ int main(int argc, char** argv) {
     QString stationDirOption;
     config::StationOptions forced;
     publish::PublishOptions publishOptions;
+    std::string modbusListen;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -144,6 +151,13 @@ int main(int argc, char** argv) {
             }
             answers.params[n] = value.mid(eq + 1).toStdString();
             answers.paramGiven[n] = true;
+        } else if (a == "--modbus-listen") {
+            plant::ModbusSettings check;
+            std::string problem;
+            if (i + 1 >= args.size() || !plant::ParseListen(args[++i].toStdString(), check, &problem)) {
+                return Usage(problem.empty() ? "--modbus-listen needs a value" : problem.c_str());
+            }
+            modbusListen = args[i].toStdString();
         } else if (publish::IsPublishOption(a.toStdString())) {
             std::string problem;
             if (i + 1 >= args.size() || !publish::SetPublishOption(publishOptions, a.toStdString(),
@@ -239,9 +253,32 @@ int main(int argc, char** argv) {
     if (publishing) {
         st.view = publishing.get();
     }
+    // The Modbus server wraps what there is; a port it cannot have is said once and the run goes on.
+    std::string modbusProblem;
+    plant::ModbusSettings modbusSettings = plant::LoadModbusSettings(started.optionsFile, &modbusProblem);
+    if (!modbusListen.empty()) {
+        plant::ParseListen(modbusListen, modbusSettings, nullptr);
+    }
+    if (!modbusProblem.empty()) {
+        std::fprintf(stderr, "modbus: %s: %s\n", started.optionsFile.c_str(), modbusProblem.c_str());
+        modbusProblem.clear();
+    }
+    std::unique_ptr<plant::PlantView> plantView =
+        plant::StartPlant(st, *st.view, modbusSettings, &modbusProblem);
+    if (!modbusProblem.empty()) {
+        std::fprintf(stderr, "modbus: %s\n", modbusProblem.c_str());
+    }
+    if (plantView) {
+        st.view = plantView.get();
+        std::fprintf(stderr, "modbus: serving on %s:%u\n", modbusSettings.listenAddress.c_str(),
+                     static_cast<unsigned>(plantView->Server().Port()));
+    }
     recording::RunControl run(st);
     if (publishing) {
         run.Outputs().Add(publishing.get());
+    }
+    if (plantView) {
+        run.Outputs().Add(plantView.get());
     }
 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, g_signalPipe) != 0) {

@@ -24,7 +24,7 @@ LAYERS = [
     ["sensorlink"],
     ["station"],
     ["recording"],
-    ["publish", "print"],
+    ["publish", "print", "plant"],
     ["startup"],
     ["ui"],
     ["app"],

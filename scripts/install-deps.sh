@@ -16,6 +16,8 @@ packages=(
   help2man man-db dpkg-dev appstream desktop-file-utils
   at-spi2-core python3-pyatspi dbus-daemon
   libmosquitto-dev mosquitto
+  # the Modbus tests read the server with an independent client (tests only, not the product)
+  libmodbus-dev
   # the statistics' independent check computes the same figures with numpy
   python3-numpy
 )

@@ -1,6 +1,7 @@
 #include "ui/station_app.h"
 
 #include <QCoreApplication>
+#include <QStatusBar>
 #include <cstdio>
 
 #include "config/station_options.h"
@@ -27,6 +28,10 @@ StationApp::~StationApp() {
 
 void StationApp::Discard() {
     m_station.view = nullptr;
+    if (m_plant) {
+        m_run->Outputs().Remove(m_plant.get());
+        m_plant.reset();
+    }
     if (m_publishing) {
         m_run->Outputs().Remove(m_publishing.get());
         m_publishing->Finish(2000);
@@ -100,6 +105,7 @@ int StationApp::Load() {
     m_station.view = m_window.get();
     InitAll();
     StartPublishing();
+    StartPlant();
     return 0;
 }
 
@@ -139,6 +145,25 @@ void StationApp::StartPublishing() {
     if (m_publishing) {
         m_station.view = m_publishing.get();
         m_run->Outputs().Add(m_publishing.get());
+    }
+}
+
+void StationApp::StartPlant() {
+    std::string problem;
+    const plant::ModbusSettings settings = plant::LoadModbusSettings(m_startup.optionsFile, &problem);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "vantorel: modbus: %s: %s\n", m_startup.optionsFile.c_str(), problem.c_str());
+        problem.clear();
+    }
+    m_plant = plant::StartPlant(m_station, *m_station.view, settings, &problem);
+    if (!problem.empty()) {
+        // Said once; the station records as it would without the server.
+        std::fprintf(stderr, "vantorel: modbus: %s\n", problem.c_str());
+        m_window->statusBar()->showMessage(QString::fromStdString("modbus: " + problem), 30000);
+    }
+    if (m_plant) {
+        m_station.view = m_plant.get();
+        m_run->Outputs().Add(m_plant.get());
     }
 }
 

@@ -6,11 +6,12 @@
 #include <QString>
 #include <memory>
 
-#include "station/station.h"
 #include "core/station_dir.h"
+#include "plant/plant_view.h"
 #include "publish/publishing_view.h"
 #include "recording/run_control.h"
 #include "startup/station_startup.h"
+#include "station/station.h"
 #include "ui/main_window.h"
 
 namespace vantorel::ui {
@@ -47,6 +48,8 @@ class StationApp {
 
     // The publishing view around the window, or nullptr when publishing is off.
     [[nodiscard]] publish::PublishingView* Publishing() { return m_publishing.get(); }
+    // The Modbus server's view, or nullptr when it is off or could not listen.
+    [[nodiscard]] plant::PlantView* Plant() { return m_plant.get(); }
 
   private:
     void InitAll();
@@ -55,6 +58,8 @@ class StationApp {
     void Discard();
     // Wraps the window's view in a publishing view when the publishing settings turn it on.
     void StartPublishing();
+    // Wraps the view in the Modbus server's when the [Modbus] settings turn it on.
+    void StartPlant();
 
     station::Station m_station;
     bool m_prepareStationDir = false;
@@ -63,6 +68,7 @@ class StationApp {
     Panels m_panels;
     std::unique_ptr<StationWindow> m_window;
     std::unique_ptr<publish::PublishingView> m_publishing;
+    std::unique_ptr<plant::PlantView> m_plant;
 };
 
 // The whole program for a program directory: -1 when the panels cannot be loaded, else 0.
