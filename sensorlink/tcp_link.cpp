@@ -191,6 +191,7 @@ void TakeSensorClose(LinkContext& st, int slot) {
     if (partial > 0 && st.slotEvent) {
         st.slotEvent(slot, "partial frame of " + std::to_string(partial) + " bytes lost");
     }
+    st.ui().ShowNoData(slot, true);
     st.ui().ShowSlotStatus(slot, "Sensor is Disconnected.");
     s.slot[slot].enableSensor = 0;
     if (st.slotEvent) {
