@@ -103,6 +103,9 @@ bool Reconnector::Lost(int slot) {
     state.attempt = 0;
     state.pause = kFirstReconnectPause;
     Note(m_st, slot, how);
+    // Its last reading stays on the displays; the lamp says it is no longer the sensor's now. The
+    // next reading puts it out.
+    m_st.ui().ShowNoData(slot, true);
     m_st.ui().ShowSlotStatus(slot, "reconnecting (1)");
     state.timer->start(static_cast<int>(state.pause * 1000));
     return true;

@@ -32,9 +32,14 @@ namespace vantorel::station {
 struct Station : sensorlink::LinkContext {
     Station() {
         notice = [this](int slot, sensorlink::LinkNotice what) {
-            if (view != nullptr) {
-                view->ShowSlotStatus(slot, NoticeText(what));
+            if (view == nullptr) {
+                return;
             }
+            // A slot whose sensor is gone shows its no-data lamp until a reading comes again.
+            if (what == sensorlink::LinkNotice::Disconnected) {
+                view->ShowNoData(slot, true);
+            }
+            view->ShowSlotStatus(slot, NoticeText(what));
         };
     }
     // The notice handler refers to this object.

@@ -4,6 +4,7 @@
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -67,10 +68,11 @@ QString Prefix(const QWidget* widget) {
     return {};
 }
 
-// "cfgSlot3TcpPort" -> "tcp port": the last resort for a control without caption or text.
+// "cfgSlot3TcpPort" -> "tcp port": the last resort for a control without caption or text. The
+// panel's prefix and the slot number go: Prefix() says which slot the control is of.
 QString FromObjectName(const QString& objectName) {
     QString tail = objectName;
-    tail.remove(QRegularExpression(QStringLiteral("^[a-z]+\\d*")));
+    tail.remove(QRegularExpression(QStringLiteral("^[a-z]+(Slot)?\\d*")));
     tail.replace(QRegularExpression(QStringLiteral("([a-z])([A-Z])")), QStringLiteral("\\1 \\2"));
     return tail.isEmpty() ? objectName : tail.toLower();
 }
@@ -81,17 +83,50 @@ bool IsField(const QWidget* w) {
            qobject_cast<const StripChart*>(w);
 }
 
+// A table's column head names the fields of its column (the sensor configuration panel's rows).
+void NameByColumnHead(QLabel* head) {
+    const QString caption = Caption(head->text());
+    QWidget* parent = head->parentWidget();
+    if (caption.isEmpty() || parent == nullptr) {
+        return;
+    }
+    for (QGridLayout* grid : parent->findChildren<QGridLayout*>()) {
+        const int index = grid->indexOf(head);
+        if (index < 0) {
+            continue;
+        }
+        int row = 0;
+        int column = 0;
+        int rows = 0;
+        int columns = 0;
+        grid->getItemPosition(index, &row, &column, &rows, &columns);
+        for (int i = 0; i < grid->count(); ++i) {
+            int r = 0;
+            int c = 0;
+            grid->getItemPosition(i, &r, &c, &rows, &columns);
+            QWidget* field = grid->itemAt(i)->widget();
+            if (c == column && r != row && field && IsField(field)) {
+                SetNameIfNone(field, Prefix(field) + caption);
+            }
+        }
+        return;
+    }
+}
+
 void NamePanel(QWidget* panel) {
     if (!panel) {
         return;
     }
     SetNameIfNone(panel, Caption(panel->windowTitle()));
-    // First the captions: a label names its buddy.
+    // First the captions: a label names its buddy, a column head the fields below it.
     for (QLabel* label : panel->findChildren<QLabel*>()) {
         QWidget* buddy = label->buddy();
         const QString caption = Caption(label->text());
         if (buddy && !caption.isEmpty()) {
             SetNameIfNone(buddy, Prefix(buddy) + caption);
+        }
+        if (label->property("role").toString() == QLatin1String("columnHead")) {
+            NameByColumnHead(label);
         }
     }
     // Then what has no caption: a button's own text, else its object name.

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <cctype>
 
@@ -120,6 +121,19 @@ void ConnectionTestPanel::InitConfConnectPanel() {
 
 void ConnectionTestPanel::OpenFor(int slot) {
     m_c.target->setText(SlotText(slot));
+    // The test starts from the slot's own link, so Accept without a change leaves the slot as it
+    // was; what the panel held for another slot, and that slot's reply, would be taken for its own.
+    const config::SensorConfig& cfg = m_st.config.sensor[slot];
+    SetCtrlVal(m_c.protocol, core::IsKnown(cfg.protocol) ? core::Stored(cfg.protocol) : -1);
+    SetCtrlVal(m_c.comPort, cfg.comPort);
+    SetCtrlVal(m_c.baudrate, cfg.baudRate <= 4 ? cfg.baudRate : 1);
+    {
+        const QSignalBlocker block(m_c.address);
+        m_c.address->setEditText(QString::fromStdString(cfg.ipAddress));
+    }
+    SetCtrlVal(m_c.tcpPort, cfg.portNumber);
+    ShowReply("");
+    InitConfConnectPanel();
     InstallPopup(m_panel);
 }
 
@@ -163,7 +177,10 @@ void ConnectionTestPanel::AssignConSetToSensor() {
         }
         const core::SharedState& s = m_st.s();
         config::SensorConfig& cfg = m_st.config.sensor[n];
-        cfg.protocol = s.comprotocol;
+        // A protocol number the station does not know shows as no choice; it stays as it was.
+        if (m_c.protocol->currentIndex() >= 0) {
+            cfg.protocol = s.comprotocol;
+        }
         cfg.comPort = s.comport;
         cfg.baudRate = s.baudrate;
         cfg.ipAddress = s.ipBuf;

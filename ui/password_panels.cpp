@@ -120,8 +120,10 @@ void PasswordPanels::MenuBarPassword(int item) {
 
 void PasswordPanels::EnterPW() {
     if (!access::PasswordMatches(m_state, Bytes(ValueOf(m_entry.password)))) {
-        // The panel stays open and the box keeps its text.
+        // The panel stays open and the box keeps its text, selected, so that the next password
+        // typed replaces the wrong one instead of being added to it.
         MessagePopup("ATTENTION!", access::kWrongPassword);
+        GiveFocusBack(m_entry.password);
         return;
     }
     SetConfigMenusDimmed(false);
@@ -179,6 +181,7 @@ void PasswordPanels::SavePwChange() {
 void PasswordPanels::SetConfigMenusDimmed(bool dimmed) {
     SetMenuDimmed(m_menus->Menu(kMenuFile), dimmed);
     SetMenuDimmed(m_menus->Menu(kMenuConfigure), dimmed);
+    SetFileDialogsReadOnly(dimmed);
 }
 
 void PasswordPanels::SetProtectionMenus(bool on) {

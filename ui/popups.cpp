@@ -14,6 +14,11 @@ namespace vantorel::ui {
 
 namespace {
 
+bool& FileDialogsReadOnly() {
+    static bool readOnly = false;
+    return readOnly;
+}
+
 // Pop-ups belong to the window the operator works in, so they appear over it.
 QWidget* PopupParent() {
     if (QWidget* modal = QApplication::activeModalWidget()) {
@@ -103,7 +108,7 @@ core::FileChoice FileSelectPopup(const core::FileSelectRequest& request) {
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("OK"));
-    if (!request.allowMakeDirectory) {
+    if (!request.allowMakeDirectory || FileDialogsReadOnly()) {
         dialog.setOption(QFileDialog::ReadOnly);
     }
     if (!request.fileTypes.empty()) {
@@ -125,11 +130,18 @@ core::FileChoice FileSelectPopup(const core::FileSelectRequest& request) {
     return choice;
 }
 
+void SetFileDialogsReadOnly(bool readOnly) {
+    FileDialogsReadOnly() = readOnly;
+}
+
 core::DirChoice DirSelectPopup(const std::string& defaultDirectory, const std::string& title) {
     QFileDialog dialog(PopupParent(), QString::fromStdString(title), StartDirectory(defaultDirectory));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setFileMode(QFileDialog::Directory);
+    if (FileDialogsReadOnly()) {
+        dialog.setOption(QFileDialog::ReadOnly);
+    }
     core::DirChoice choice;
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return choice;

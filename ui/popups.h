@@ -18,5 +18,9 @@ void MessagePopup(const std::string& title, const std::string& text);
 [[nodiscard]] core::FileChoice FileSelectPopup(const core::FileSelectRequest& request);
 // 0 nothing chosen, 1 a directory chosen.
 [[nodiscard]] core::DirChoice DirSelectPopup(const std::string& defaultDirectory, const std::string& title);
+// While the configuration is locked, the file and directory dialogs only choose: they rename,
+// delete and make nothing (a dialog of the Print menu would otherwise reach the start-up file and
+// the password file).
+void SetFileDialogsReadOnly(bool readOnly);
 
 }  // namespace vantorel::ui

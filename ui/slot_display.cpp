@@ -1,6 +1,7 @@
 #include "ui/slot_display.h"
 
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,9 +13,43 @@
 
 namespace vantorel::ui {
 
-QString DisplayNumber(double value) {
-    return QString::number(value, 'f', 2);
-}
+// The sensor's name on its summary tile, cut short with "…" where the tile is too narrow for it
+// (whole in its tool tip): a long name would otherwise widen its tile, and with it the window,
+// and leave the other tiles too narrow for their numbers.
+class TileName : public QObject {
+  public:
+    explicit TileName(QLabel* label) : QObject(label), m_label(label) {
+        setObjectName(QStringLiteral("tileName"));
+        QSizePolicy policy = label->sizePolicy();
+        policy.setHorizontalPolicy(QSizePolicy::Ignored);
+        label->setSizePolicy(policy);
+        label->installEventFilter(this);
+    }
+    void Show(const QString& name) {
+        m_name = name;
+        Apply();
+    }
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::FontChange ||
+            event->type() == QEvent::StyleChange) {
+            Apply();
+        }
+        return false;
+    }
+
+  private:
+    void Apply() {
+        const QString shown =
+            m_label->fontMetrics().elidedText(m_name, Qt::ElideRight, m_label->contentsRect().width());
+        m_label->setToolTip(shown == m_name ? QString() : m_name);
+        if (m_label->text() != shown) {
+            m_label->setText(shown);
+        }
+    }
+
+    QLabel* m_label;
+    QString m_name;
+};
 
 SlotDisplay::SlotDisplay(station::Station& st, int slot, Controls& panel, Controls& main)
     : m_st(st), m_slot(slot) {
@@ -57,9 +92,15 @@ SlotDisplay::SlotDisplay(station::Station& st, int slot, Controls& panel, Contro
     connect(m_w.reset, &QPushButton::clicked, this, [this] { emit resetClicked(m_slot); });
 
     for (QLineEdit* number : {m_w.value, m_w.pp, m_w.mean, m_w.deviation, m_w.percentOut, m_w.mainValue}) {
-        number->setText(DisplayNumber(0.0));
+        ShowNumber(number, DisplayNumber(0.0));
     }
     m_w.mainVector->setText(QStringLiteral("0"));
+    // A reading's figures have at most four digits before the point (a reply's words are tenths of
+    // 0 to 65535): the displays hold them whole at the window's smallest size.
+    for (QLineEdit* number : {m_w.value, m_w.pp, m_w.mean, m_w.deviation, m_w.percentOut, m_w.mainValue}) {
+        HoldWhole(number, DisplayNumber(6553.5));
+    }
+    HoldWhole(m_w.mainVector, QStringLiteral("65535"));
     for (QLineEdit* number : {m_w.pp, m_w.mean, m_w.deviation, m_w.percentOut, m_w.mainVector}) {
         if (HasOpaqueStyle(number)) {
             m_opaqueNumbers.push_back(number);
@@ -67,6 +108,8 @@ SlotDisplay::SlotDisplay(station::Station& st, int slot, Controls& panel, Contro
     }
     m_w.noData->hide();
     m_w.mainNoData->hide();
+    m_tileName = new TileName(m_w.mainName);
+    m_tileName->Show(m_w.mainName->text());
     FindCapabilityFields(panel);
     NameSlotGroup(m_w, m_slot, QString());
 }
@@ -102,7 +145,7 @@ void SlotDisplay::ShowCapability(const core::LiveDisplay& live) {
             continue;
         }
         // Blank, on the field's own background, until the values have a spread.
-        field->setText(live.capabilityValid ? DisplayNumber(values[i]) : QString());
+        ShowNumber(field, live.capabilityValid ? DisplayNumber(values[i]) : QString());
         SetTextBackground(field, live.capabilityValid ? recording::CapabilityColour(values[i]) : 0xFFFFFF);
     }
 }
@@ -126,11 +169,10 @@ void SlotDisplay::ShowLive(const core::LiveDisplay& live) {
 
 namespace {
 
-// Setting an unchanged text still lays it out again and repaints the field.
+// Setting an unchanged text still lays it out again and repaints the field: ShowNumber sets only
+// a changed one.
 void SetNumber(QLineEdit* field, const QString& text) {
-    if (field->text() != text) {
-        field->setText(text);
-    }
+    ShowNumber(field, text);
 }
 
 }  // namespace
@@ -188,7 +230,9 @@ void SlotDisplay::ShowNoData(bool visible) {
 void SlotDisplay::ShowName() {
     const std::string& name = m_st.s().slot[m_slot].displayName;
     SetCtrlVal(m_w.name, name);
-    SetCtrlVal(m_w.mainName, name);
+    if (m_tileName) {
+        m_tileName->Show(QString::fromStdString(name));
+    }
     NameSlotGroup(m_w, m_slot, QString::fromStdString(name));
 }
 

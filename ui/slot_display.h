@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "station/station.h"
+#include "ui/number_field.h"
 #include "ui/toolkit.h"
 
 class QDoubleSpinBox;
@@ -18,6 +19,7 @@ class QPushButton;
 namespace vantorel::ui {
 
 class StripChart;
+class TileName;
 
 struct SlotWidgets {
     // Display group.
@@ -92,6 +94,7 @@ class SlotDisplay : public QObject {
     // The chart history the model refers to; the core keeps it for as long as the station runs.
     const std::array<double, core::kChartHistory>* m_chart = nullptr;
     bool m_dirty = false;
+    TileName* m_tileName = nullptr;           // owned by the tile's name label
     std::vector<QLineEdit*> m_opaqueNumbers;  // number fields painted opaque
     // What the main window and the chart's axis show: the latest reply's, untouched by a Reset.
     double m_mainValue = 0.0;
@@ -99,8 +102,5 @@ class SlotDisplay : public QObject {
     double m_yMin = -2.0;
     double m_yMax = 2.0;
 };
-
-// Numbers as the displays show them.
-[[nodiscard]] QString DisplayNumber(double value);
 
 }  // namespace vantorel::ui

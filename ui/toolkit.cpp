@@ -24,6 +24,7 @@
 #include <map>
 #include <vector>
 
+#include "ui/number_field.h"
 #include "ui/strip_chart.h"
 
 namespace vantorel::ui {
@@ -40,14 +41,22 @@ QString& PanelErrorStore() {
     return error;
 }
 
-// Knows the one custom control of the panel resources, the strip chart.
+// Knows the one custom control of the panel resources, the strip chart, and gives every number
+// field the station's reading of what the operator types.
 class PanelLoader : public QUiLoader {
   public:
     QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override {
+        QWidget* own = nullptr;
         if (className == QLatin1String("StripChart")) {
-            auto* chart = new StripChart(parent);
-            chart->setObjectName(name);
-            return chart;
+            own = new StripChart(parent);
+        } else if (className == QLatin1String("QDoubleSpinBox")) {
+            own = new DecimalField(parent);
+        } else if (className == QLatin1String("QSpinBox")) {
+            own = new WholeNumberField(parent);
+        }
+        if (own) {
+            own->setObjectName(name);
+            return own;
         }
         return QUiLoader::createWidget(className, parent, name);
     }

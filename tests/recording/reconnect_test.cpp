@@ -39,9 +39,21 @@ class ReconnectView : public SequenceView {
         if (slot == 1 && text.rfind("reconnecting (", 0) == 0) {
             ++reconnectingShown;
         }
+        if (text.rfind("reconnect", 0) == 0) {
+            lampAtStatus.emplace_back(slot, noData[slot]);
+        }
+    }
+    void ShowNoData(int slot, bool visible) override {
+        SequenceView::ShowNoData(slot, visible);
+        if (visible) {
+            lampLit[slot] = true;
+        }
     }
     std::vector<int> repliesAtReconnect;
     int reconnectingShown = 0;
+    // (slot, lamp lit) at every "reconnecting (n)" and "reconnected" status.
+    std::vector<std::pair<int, bool>> lampAtStatus;
+    bool lampLit[9] = {};
 };
 
 class ReconnectTest : public RunTest {
@@ -224,6 +236,37 @@ TEST_F(ReconnectTest, TriggeredRunTakesFramesFromEveryConnectionAndLogsEachDrop)
     EXPECT_LT(longestGap, 0.5);
 }
 
+// A sensor that has dropped shows the no-data lamp from its drop until its first reading after
+// the reconnect: its last value on the displays is no longer the sensor's now. A sensor that is
+// only quiet, as a triggered sensor may be between its triggers, never shows it.
+TEST_F(ReconnectTest, LampShowsWhileTheSensorIsAwayAndNeverForAQuietOne) {
+    SimProcess sim(
+        {"--quiet", "--rate", "10", "--tcp", "0", "--close-after", "10", "--tcp", "0", "--rate", "0.4"});
+    ASSERT_TRUE(sim.ok());
+    TcpSlot(1, sim.tcpPort(0), "Dropping");
+    TcpSlot(2, sim.tcpPort(1), "Quiet");
+    st.config.record.mode = core::RecordMode::Triggered;
+    st.options.reconnect = true;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (rview.repliesAtReconnect.size() == 2 &&
+            rview.liveCount[1] >= rview.repliesAtReconnect.back() + 3) {
+            run.Stop();
+        }
+    });
+    watch.start(20);
+    const StopAtTheLatest safety(run, 30000);
+
+    ASSERT_EQ(Run(), recording::StartOutcome::Ran);
+
+    ASSERT_EQ(rview.repliesAtReconnect.size(), 2u);
+    // "reconnecting (1)" and "reconnected" for each of the two drops, the lamp lit at each.
+    EXPECT_EQ(rview.lampAtStatus,
+              (std::vector<std::pair<int, bool>>{{1, true}, {1, true}, {1, true}, {1, true}}));
+    EXPECT_FALSE(rview.noData[1]) << "readings came after the last reconnect";
+    EXPECT_FALSE(rview.lampLit[2]) << "a quiet sensor is not a lost one";
+}
+
 TEST_F(ReconnectTest, WithoutTheOptionTheSlotLeavesTheRun) {
     SimProcess sim({"--quiet", "--rate", "10", "--tcp", "0", "--close-after", "20", "--tcp", "0"});
     ASSERT_TRUE(sim.ok());
@@ -248,6 +291,7 @@ TEST_F(ReconnectTest, WithoutTheOptionTheSlotLeavesTheRun) {
     ASSERT_EQ(Run(), recording::StartOutcome::Ran);
 
     EXPECT_EQ(rview.lastStatus[1], "Sensor is Disconnected.");
+    EXPECT_TRUE(rview.noData[1]) << "a sensor that left the run shows its lamp";
     EXPECT_EQ(st.s().slot[1].enableSensor, 0);
     EXPECT_TRUE(rview.repliesAtReconnect.empty());
     EXPECT_EQ(rview.reconnectingShown, 0);

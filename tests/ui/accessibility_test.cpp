@@ -4,6 +4,7 @@
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QComboBox>
+#include <QRegularExpression>
 #include <QSet>
 
 #include "tests/ui/ui_fixture.h"
@@ -40,6 +41,10 @@ TEST_F(GuiAccessibilityTest, EveryFieldHasANameOfItsOwnOnItsPanel) {
             ++fields;
             const QString name = ui::AccessibleNameOf(w);
             EXPECT_FALSE(name.isEmpty()) << w->objectName().toStdString();
+            // A name is read out: no piece of an object name ("Sensor 1 slot1set value").
+            EXPECT_FALSE(name.contains(QRegularExpression(QStringLiteral("slot\\d|cfg|para\\d"),
+                                                          QRegularExpression::CaseInsensitiveOption)))
+                << w->objectName().toStdString() << ": " << name.toStdString();
             EXPECT_FALSE(names.contains(name)) << "two fields named \"" << name.toStdString() << "\" on "
                                                << panel->windowTitle().toStdString();
             names.insert(name);
@@ -61,10 +66,18 @@ TEST_F(GuiAccessibilityTest, SlotGroupsAreNamedAfterTheirSensorsAndRenamedWithTh
     EXPECT_EQ(ui::AccessibleNameOf(w.cpk), "Tank A Cpk");
     EXPECT_EQ(ui::AccessibleNameOf(W().Slot(2).W().value), "Sensor 2 GF");
     // The configuration panel's fields carry the slot number and their caption.
-    auto* setValue = W().GetPanels().sensconfpanel->findChild<QWidget*>("cfgSlot3SetValue");
-    ASSERT_NE(setValue, nullptr);
-    EXPECT_TRUE(ui::AccessibleNameOf(setValue).startsWith("Sensor 3 "))
-        << ui::AccessibleNameOf(setValue).toStdString();
+    const std::pair<const char*, const char*> names[] = {
+        {"cfgSlot3SetValue", "Sensor 3 Set value"},  // the column heads name the table's fields
+        {"cfgSlot3Tolerance", "Sensor 3 Tolerance"},
+        {"cfgSlot3Protocol", "Sensor 3 Protocol"},
+        {"cfgSlot3FixSetValue", "Sensor 3 Fixed set value"},
+        {"cfgSlot3TcpPort", "Sensor 3 tcp port"},  // no head of its own: from its object name
+    };
+    for (const auto& [object, name] : names) {
+        auto* field = W().GetPanels().sensconfpanel->findChild<QWidget*>(QString::fromLatin1(object));
+        ASSERT_NE(field, nullptr) << object;
+        EXPECT_EQ(ui::AccessibleNameOf(field).toStdString(), name);
+    }
 }
 
 TEST_F(GuiAccessibilityTest, PasswordFieldsStayMaskedForAssistiveTechnology) {

@@ -104,6 +104,50 @@ TEST_F(GuiConnectionTestPanelTest, ATestOverTcpShowsTheIdentificationAndClosesTh
     EXPECT_TRUE(ui::IsVisible(W().Slot(3).W().ipAddress));
 }
 
+// The panel opens with its target slot's own link and no reply of an earlier test, whatever it
+// showed for the slot before: Accept without a change leaves the slot's link as it was.
+TEST_F(GuiConnectionTestPanelTest, OpensWithTheSlotsOwnLinkSoAcceptChangesNothing) {
+    config::Configuration& c = St().config;
+    c.sensor[4].protocol = core::Protocol::Tcp;
+    c.sensor[4].ipAddress = "10.0.0.7";
+    c.sensor[4].portNumber = "10002";
+    c.sensor[5].protocol = core::Protocol::Rs232;
+    c.sensor[5].comPort = 3;
+    c.sensor[5].baudRate = 2;
+    c.sensor[5].ipAddress = "10.0.0.9";
+    W().ShowConfiguration();
+    // Each slot opened after the other, and a reply left from a test of another slot.
+    for (const int slot : {4, 5, 4}) {
+        SCOPED_TRACE(slot);
+        const config::SensorConfig before = c.sensor[slot];
+        P().ShowReply("TANK SENSOR A");
+        if (!W().Sensors().Row(slot).enable->isChecked()) {
+            W().Sensors().Row(slot).enable->click();
+        }
+        W().Sensors().Row(slot).select->click();
+        ASSERT_TRUE(ui::IsPopupInstalled(P().Panel()));
+        EXPECT_EQ(P().C().target->text(), QStringLiteral("SENSOR %1").arg(slot));
+        EXPECT_EQ(P().C().reply->text(), "");
+        const bool tcp = before.protocol == core::Protocol::Tcp;
+        EXPECT_EQ(P().C().protocol->currentIndex(), tcp ? 1 : 0);
+        EXPECT_EQ(ui::IsVisible(P().C().address), tcp);
+        EXPECT_EQ(ui::IsVisible(P().C().comPort), !tcp);
+        EXPECT_EQ(P().C().address->currentText().toStdString(), before.ipAddress);
+        EXPECT_EQ(P().C().tcpPort->text().toStdString(), before.portNumber);
+        EXPECT_EQ(P().C().comPort->value(), before.comPort);
+        EXPECT_EQ(P().C().baudrate->currentIndex(), before.baudRate);
+
+        P().C().accept->click();
+        EXPECT_FALSE(ui::IsPopupInstalled(P().Panel()));
+        const config::SensorConfig& after = c.sensor[slot];
+        EXPECT_EQ(after.protocol, before.protocol);
+        EXPECT_EQ(after.ipAddress, before.ipAddress);
+        EXPECT_EQ(after.portNumber, before.portNumber);
+        EXPECT_EQ(after.comPort, before.comPort);
+        EXPECT_EQ(after.baudRate, before.baudRate);
+    }
+}
+
 TEST_F(GuiConnectionTestPanelTest, ATestOverRs232LeavesThePortOpenAndASilentSensorTimesOut) {
     SimProcess sim({"--pty", "--id", "SERIAL SENSOR", "--delay", "400", "--pty", "--silent"});
     ASSERT_TRUE(sim.ok()) << sim.errors().toStdString();

@@ -5,11 +5,15 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMetaProperty>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
 #include <filesystem>
 
 #include "access/password_file.h"
@@ -476,6 +480,77 @@ TEST_F(GuiPasswordTest, AFailedSaveSaysSoAndKeepsTheFormerPassword) {
     ConfirmCurrent("Day Shift");
     EXPECT_TRUE(answers.seen.empty());
     EXPECT_FALSE(ChangeControlsDimmed(Change()));
+}
+
+// After "Wrong password" the wrong text is selected in its box: the password typed next replaces
+// it instead of being added to it.
+TEST_F(GuiPasswordTest, TypingAfterAWrongPasswordReplacesIt) {
+    WriteFile("Day Shift", "ON");
+    Load();
+    ModalAnswerer answers;
+    Menu(kMenuPassword, kItemUnlock);
+    ASSERT_TRUE(HasFocus(Entry().password));
+    Type("Day Shfit");
+    Return();
+    ASSERT_EQ(answers.seen.size(), 1u);
+    EXPECT_EQ(answers.seen[0].text, access::kWrongPassword);
+    ASSERT_TRUE(HasFocus(Entry().password));
+    EXPECT_EQ(Entry().password->selectedText().size(), 9) << "the wrong text is selected";
+    Type("Day Shift");
+    EXPECT_EQ(Value(Entry().password), "Day Shift");
+    Return();
+    EXPECT_EQ(answers.seen.size(), 1u);
+    EXPECT_FALSE(ui::IsPopupInstalled(W().GetPanels().passwordpanel));
+    EXPECT_EQ(MenuState(), std::make_pair(false, false));
+}
+
+// Under the lock a file dialog only chooses: Print Configuration's dialog offers no Rename, Delete
+// or New Folder, so no configuration, start-up or password file is removed through it. Unlocked,
+// the same dialog is the ordinary one.
+TEST_F(GuiPasswordTest, FileDialogsUnderTheLockAreReadOnly) {
+    WriteFile("Day Shift", "ON");
+    Load();
+    for (const bool locked : {true, false}) {
+        SCOPED_TRACE(locked ? "locked" : "unlocked");
+        if (!locked) {
+            ModalAnswerer answers;
+            Menu(kMenuPassword, kItemUnlock);
+            ASSERT_TRUE(HasFocus(Entry().password));
+            Type("Day Shift");
+            Return();
+            ASSERT_EQ(MenuState(), std::make_pair(false, false));
+        }
+        bool seen = false;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            // "No file selected" follows the cancelled choice.
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                box->button(QMessageBox::Ok)->click();
+                return;
+            }
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || !dialog->isVisible()) {
+                return;
+            }
+            seen = true;
+            EXPECT_EQ(dialog->testOption(QFileDialog::ReadOnly), locked);
+            // Rename and Delete of the context menu, the Delete key and editing a name in place all
+            // ask the model, which a read-only dialog makes read-only.
+            auto* model = dialog->findChild<QFileSystemModel*>();
+            auto* newFolder = dialog->findChild<QToolButton*>(QStringLiteral("newFolderButton"));
+            EXPECT_TRUE(model && newFolder);
+            if (model && newFolder) {
+                EXPECT_EQ(model->isReadOnly(), locked);
+                EXPECT_EQ(newFolder->isEnabled(), !locked);
+            }
+            dialog->reject();
+        });
+        look.start(5);
+        Menu(ui::kMenuPrint, ui::kItemPrintConfiguration);
+        look.stop();
+        EXPECT_TRUE(seen);
+    }
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(FilePath())));
 }
 
 TEST_F(GuiPasswordTest, ARunLeavesTheLockAsItFoundIt) {
