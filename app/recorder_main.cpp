@@ -55,7 +55,7 @@ const char* const kUsageTemplate =
     "  --station-dir DIR   the station directory: %1, default output directory\n"
     "                      (default: VANTOREL_STATION_DIR, the program directory of a build tree,\n"
     "                      else ~/.local/share/vantorel)\n"
-    "  --reconnect, --run-log, --capability\n"
+    "  --reconnect, --run-log, --capability, --control-charts\n"
     "                      turn the station option on for this run, whatever %2 says\n"
     "\n"
     "Publishing to an MQTT broker (off unless the [Publish] section of %2 in the station\n"
@@ -130,6 +130,8 @@ int main(int argc, char** argv) {
             forced.runLog = true;
         } else if (a == "--capability") {
             forced.capability = true;
+        } else if (a == "--control-charts") {
+            forced.controlCharts = true;
         } else if (a == "--output-base" || a == "--param" || a == "--station-dir") {
             if (i + 1 >= args.size()) {
                 return Usage(qPrintable(a + " needs a value"));

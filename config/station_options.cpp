@@ -18,7 +18,14 @@ const Item kItems[] = {
     {"Reconnect", "Enabled", &StationOptions::reconnect},
     {"Run Log", "Enabled", &StationOptions::runLog},
     {"Capability", "Enabled", &StationOptions::capability},
+    {"Control Charts", "Enabled", &StationOptions::controlCharts},
 };
+
+constexpr const char* kChartsSection = "Control Charts";
+
+stats::RuleSetParse ParseRules(const std::string& text) {
+    return stats::ParseRuleSet(text);
+}
 
 }  // namespace
 
@@ -50,6 +57,31 @@ OptionsLoad LoadStationOptions(const std::string& path) {
         }
         options.*item.flag = value == 1;
     }
+    // The control charts' baseline and rules: a value that cannot be used turns every option off,
+    // as a flag that is neither 0 nor 1 does.
+    int32_t baseline = 0;
+    const int gotBaseline = store.GetInt(kChartsSection, "Baseline", baseline);
+    if (gotBaseline != ini::kMissing) {
+        if (gotBaseline != ini::kFound || baseline < stats::kMinBaseline || baseline > stats::kMaxBaseline) {
+            result.damaged = true;
+            result.problem = "[Control Charts] Baseline is not a number from " +
+                             std::to_string(stats::kMinBaseline) + " to " +
+                             std::to_string(stats::kMaxBaseline);
+            return result;
+        }
+        options.controlBaseline = baseline;
+    }
+    std::string rules;
+    const int gotRules = store.GetString(kChartsSection, "Rules", rules);
+    if (gotRules != ini::kMissing && !(gotRules == ini::kFound && rules.empty())) {
+        const stats::RuleSetParse parsed = ParseRules(gotRules == ini::kFound ? rules : std::string());
+        if (!parsed.set) {
+            result.damaged = true;
+            result.problem = "[Control Charts] Rules: " + parsed.error;
+            return result;
+        }
+        options.controlRules = stats::RuleSetText(*parsed.set);
+    }
     result.options = options;
     return result;
 }
@@ -62,6 +94,12 @@ int SaveStationOptions(const std::string& path, const StationOptions& options) {
     }
     for (const Item& item : kItems) {
         const int put = store.PutInt(item.section, item.tag, options.*item.flag ? 1 : 0);
+        if (put != ini::kSuccess) {
+            return put;
+        }
+    }
+    for (const int put : {store.PutInt(kChartsSection, "Baseline", options.controlBaseline),
+                          store.PutString(kChartsSection, "Rules", options.controlRules)}) {
         if (put != ini::kSuccess) {
             return put;
         }

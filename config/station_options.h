@@ -7,12 +7,18 @@
 
 #include <string>
 
+#include "stats/control_chart.h"
+
 namespace vantorel::config {
 
 struct StationOptions {
     bool reconnect = false;   // a sensor that drops during a run is connected again
     bool runLog = false;      // one "<base>_run.log" per run beside the output files
     bool capability = false;  // Cp and Cpk on the displays and in the recorder's reply lines
+    // Control limits from a baseline, run rules and out-of-control episodes, per slot.
+    bool controlCharts = false;
+    int controlBaseline = stats::kDefaultBaseline;  // readings that give the limits (2..1000)
+    std::string controlRules = "N1,N2,N3,N5";       // one set: Nelson N1..N8 or Western Electric WE1..WE4
 };
 
 struct OptionsLoad {

@@ -43,6 +43,7 @@ void PlantView::ShowRunStatus(const core::RunStatus& status) {
         m_lastCycles = status.cycles;
         m_inRun.fill(false);
         m_noData.fill(false);
+        m_outOfControl.fill(false);
     }
     const bool recording = status.state == core::RunState::Running ||
                            status.state == core::RunState::Paused || status.state == core::RunState::Ending;
@@ -65,6 +66,8 @@ void PlantView::ShowRunStatus(const core::RunStatus& status) {
 void PlantView::OnReading(const recording::Reading& reading) {
     if (reading.slot >= 1 && reading.slot <= core::kSlotCount) {
         m_noData[reading.slot] = false;
+        // Out of control while its latest reading completes a run rule (control charts on).
+        m_outOfControl[reading.slot] = reading.chartOn && reading.chart.rules != 0;
     }
     m_map.Put(reading);
 }
@@ -81,6 +84,8 @@ void PlantView::UpdateSlotStates() {
                 state = SlotState::Gone;
             } else if (m_noData[n]) {
                 state = SlotState::NoData;
+            } else if (m_outOfControl[n]) {
+                state = SlotState::OutOfControl;
             } else {
                 state = SlotState::Recording;
             }

@@ -72,6 +72,7 @@ class PlantView : public core::StationView, public recording::ReadingOutput {
     uint16_t m_lastCycles = 0;  // the run's 16-bit count as last seen
     std::array<bool, core::kSlotCount + 1> m_inRun{};
     std::array<bool, core::kSlotCount + 1> m_noData{};
+    std::array<bool, core::kSlotCount + 1> m_outOfControl{};  // the latest reading completed a rule
 };
 
 // nullptr when the server is off, or when it cannot listen (the reason is in `error`, to be said

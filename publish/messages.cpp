@@ -95,6 +95,20 @@ class JsonObject {
         m_out += value ? "true" : "false";
         return *this;
     }
+    JsonObject& OptionalNumber(const char* key, const std::optional<double>& value) {
+        return NumberOrNull(key, value.value_or(0.0), value.has_value());
+    }
+    // An array of whole numbers.
+    JsonObject& IntArray(const char* key, const std::vector<int>& values) {
+        Key(key);
+        m_out += '[';
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            m_out += i > 0 ? "," : "";
+            m_out += std::to_string(values[i]);
+        }
+        m_out += ']';
+        return *this;
+    }
     // An array of objects, one per item, each written by `write(object, item)`.
     template <typename Item, typename Write>
     JsonObject& Array(const char* key, const std::vector<Item>& items, Write write) {
@@ -215,6 +229,17 @@ std::string ReadingJson(const Reading& r, std::string_view time, std::string_vie
         o.NumberOrNull("cp", r.cp, r.capabilityValid).NumberOrNull("cpk", r.cpk, r.capabilityValid);
         o.NumberOrNull("pp_index", r.ppIndex, r.capabilityValid)
             .NumberOrNull("ppk", r.ppk, r.capabilityValid);
+    }
+    if (r.chartOn) {
+        o.OptionalNumber("cl", r.cl).OptionalNumber("ucl", r.ucl).OptionalNumber("lcl", r.lcl);
+        o.OptionalNumber("mr", r.mr).String("rule_set", r.ruleSet);
+        std::vector<int> rules;
+        for (int rule = 1; rule <= 8; ++rule) {
+            if (((r.rules >> (rule - 1)) & 1U) != 0) {
+                rules.push_back(rule);
+            }
+        }
+        o.IntArray("rules", rules);
     }
     o.Close();
     return out;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,12 +43,23 @@ struct Reading {
     double cpk = 0.0;
     double ppIndex = 0.0;  // overall; `pp` above is the PP channel
     double ppk = 0.0;
+    // The control chart, only while its option is on: limits and moving range (absent: null), the
+    // rule set's name and the numbers of the rules this reading completes.
+    bool chartOn = false;
+    std::optional<double> cl;
+    std::optional<double> ucl;
+    std::optional<double> lcl;
+    std::optional<double> mr;
+    std::string_view ruleSet;
+    uint8_t rules = 0;
 };
 
 // {"time":"...","station":"...","slot":1,"name":"Tank A","gf":4.7,"pp":1,"mean":5.08,
 //  "deviation":0.249,"percent_out":0,"lower":4.5,"upper":5.5,"in_tolerance":true,"seq":1}
 // and, with the capability option on, "cp", "cpk" (within) and "pp_index", "ppk" (overall) after
-// "seq" (null while they are blank). Pp is "pp_index" because "pp" is the PP channel.
+// "seq" (null while they are blank). Pp is "pp_index" because "pp" is the PP channel. With the
+// control charts on, then "cl", "ucl", "lcl", "mr" (null while there are none), "rule_set"
+// ("nelson" or "western-electric") and "rules" (the numbers of the rules completed, [] when none).
 [[nodiscard]] std::string ReadingJson(const Reading& r, std::string_view time, std::string_view station);
 
 // "recording" with "mode" 0 counted, 1 continuous, 2 triggered; the other states without a mode.

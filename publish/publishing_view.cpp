@@ -84,6 +84,17 @@ void PublishingView::OnReading(const recording::Reading& reading) {
     r.cpk = reading.cpk;
     r.ppIndex = reading.ppIndex;
     r.ppk = reading.ppk;
+    r.chartOn = reading.chartOn;
+    if (reading.chartOn) {
+        if (reading.chart.limits) {
+            r.cl = reading.chart.limits->centre;
+            r.ucl = reading.chart.limits->upper;
+            r.lcl = reading.chart.limits->lower;
+        }
+        r.mr = reading.chart.movingRange;
+        r.ruleSet = stats::FamilyName(reading.ruleFamily);
+        r.rules = reading.chart.rules;
+    }
     m_publisher.PublishReading(&m_readingTopics[slot], r, m_names[slot], reading.timeMs);
 }
 

@@ -143,6 +143,13 @@ Reading EvaluateReply(station::Station& st, int slot) {
         r.deviation = std::sqrt(squares / (n - 1.0));
     }
 
+    if (st.options.controlCharts) {
+        stats::ControlChart& c = st.charts[slot];
+        r.chartOn = true;
+        r.chart = c.add(gf);
+        r.ruleFamily = c.settings().rules.family;
+    }
+
     if (st.options.capability) {
         // The moving ranges of consecutive values, for the within deviation.
         double ranges = 0.0;
@@ -209,6 +216,8 @@ void ResetSlot(station::Station& st, int slot) {
     sl.anzDataSens = 0.0;
     sl.gfTolBufSens.fill(0.0);
     sl.gfBufSens.fill(0.0);
+    // The control chart starts over too: a new baseline, no pattern carried across the Reset.
+    st.charts[slot].reset();
 
     // The slot's own displays show zeros in green on light grey and its chart the zeroed history.
     // The main window's summary keeps the last reading: it is the sensor's latest value, which a

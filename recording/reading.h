@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "core/shared_state.h"
+#include "stats/control_chart.h"
 
 namespace vantorel::recording {
 
@@ -38,6 +39,12 @@ struct Reading {
     double cpk = 0.0;
     double ppIndex = 0.0;  // Pp; `pp` above is the PP channel
     double ppk = 0.0;
+    // The control chart, only while its option is on: the limits in effect with this reading (none
+    // until the slot's baseline is complete), its moving range, the rules of `ruleFamily` it
+    // completes, and whether it begins or ends an out-of-control episode.
+    bool chartOn = false;
+    stats::ChartPoint chart;
+    stats::RuleFamily ruleFamily = stats::RuleFamily::Nelson;
 };
 
 // The operator changed a slot's set value or tolerance during the run: every later reply of the

@@ -46,6 +46,16 @@ void InitDataRecVariables(station::Station& st) {
         sl.inStep = sl.discardBacklog = false;
         st.ui().ShowChartCleared(n, sl.gfTolBufSens);
     }
+    // Each slot's control chart starts afresh with the options of this run; a rule text the options
+    // refused never gets here (the options were turned off).
+    stats::ChartSettings chart;
+    chart.baseline = st.options.controlBaseline;
+    if (const auto rules = stats::ParseRuleSet(st.options.controlRules).set) {
+        chart.rules = *rules;
+    }
+    for (int n = 1; n <= core::kSlotCount; ++n) {
+        st.charts[n] = stats::ControlChart(chart);
+    }
     // Held as 0/1, so the file names, the headers and the data lines all agree on whether a run
     // saves, whatever number the configuration holds.
     s.saveData = st.config.output.saveData != 0 ? 1 : 0;

@@ -125,10 +125,47 @@ bool RunJournal::Begin(station::Station& st) {
     return true;
 }
 
+void RunJournal::OnReading(station::Station& st, const Reading& r) {
+    Reply(st, r.slot, r.gf, r.setValue, r.lower, r.upper);
+    if (!r.chartOn || !core::IsSlot(r.slot)) {
+        return;
+    }
+    RunTally& t = m_tally[r.slot];
+    for (int rule = 1; rule <= 8; ++rule) {
+        t.violations[static_cast<std::size_t>(rule - 1)] += (r.chart.rules >> (rule - 1)) & 1U;
+    }
+    if (r.chart.episodeEnded && t.outOfControl) {
+        t.outOfControl = false;
+        if (m_fd >= 0) {
+            Line(SlotPrefix(st, r.slot) + "\tback in control\tafter " +
+                 std::to_string(r.chart.episodeEnded->readings) + " readings");
+        }
+    }
+    if (r.chart.rules != 0) {
+        if (r.chart.episodeBegins || !t.outOfControl) {
+            t.outOfControl = true;
+            t.controlEpisodeReadings = 0;
+            if (m_fd >= 0 && r.chart.limits) {
+                Line(SlotPrefix(st, r.slot) + "\tout of control\t" + RuleNames(r.ruleFamily, r.chart.rules) +
+                     "\t" + Num(r.gf) + "\tlimits " + Num(r.chart.limits->lower) + " .. " +
+                     Num(r.chart.limits->upper));
+            }
+        }
+        t.controlEpisodeReadings += 1;
+    }
+}
+
 void RunJournal::End(station::Station& st) {
     for (int n = 1; n <= core::kSlotCount; ++n) {
         if (m_tally[n].inEpisode) {
             CloseEpisode(st, n, true);
+        }
+        if (m_tally[n].outOfControl) {
+            m_tally[n].outOfControl = false;
+            if (m_fd >= 0) {
+                Line(SlotPrefix(st, n) + "\tout of control until Stop\tafter " +
+                     std::to_string(m_tally[n].controlEpisodeReadings) + " readings");
+            }
         }
     }
     Line("Stop");
@@ -150,6 +187,20 @@ void RunJournal::End(station::Station& st) {
                     " %\tCp " + (c.valid ? Num(c.cp, 3) : "-") + "\tCpk " + (c.valid ? Num(c.cpk, 3) : "-") +
                     "\tPp " + (c.valid ? Num(c.pp, 3) : "-") + "\tPpk " + (c.valid ? Num(c.ppk, 3) : "-");
         }
+        if (st.options.controlCharts) {
+            // Readings that completed each rule in use.
+            const auto set = stats::ParseRuleSet(st.options.controlRules).set.value_or(stats::RuleSet{});
+            line += "\trule violations";
+            const char* separator = " ";
+            for (int rule = 1; rule <= stats::RuleCount(set.family); ++rule) {
+                if (((set.rules >> (rule - 1)) & 1U) != 0) {
+                    line += separator +
+                            RuleNames(set.family, static_cast<stats::RuleMask>(1U << (rule - 1))) + " " +
+                            std::to_string(t.violations[static_cast<std::size_t>(rule - 1)]);
+                    separator = ", ";
+                }
+            }
+        }
         m_summary.push_back(line);
         Line("Summary\t" + line);
     }
@@ -160,6 +211,17 @@ void RunJournal::End(station::Station& st) {
         m_fd = -1;
     }
     m_dirty = false;
+}
+
+std::string RuleNames(stats::RuleFamily family, stats::RuleMask rules) {
+    const char* prefix = family == stats::RuleFamily::Nelson ? "N" : "WE";
+    std::string names;
+    for (int rule = 1; rule <= 8; ++rule) {
+        if (((rules >> (rule - 1)) & 1U) != 0) {
+            names += (names.empty() ? "" : ",") + std::string(prefix) + std::to_string(rule);
+        }
+    }
+    return names;
 }
 
 std::string RunJournal::SlotPrefix(station::Station& st, int slot) const {

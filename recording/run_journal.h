@@ -37,10 +37,18 @@ struct RunTally {
     double episodeExtreme = 0.0;  // the value furthest from the set value
     // Writes to the output file failing one after the other.
     uint64_t failedWrites = 0;
+    // Control chart: readings that completed each rule (index rule - 1), and the out-of-control
+    // episode under way.
+    std::array<uint64_t, 8> violations{};
+    bool outOfControl = false;
+    uint64_t controlEpisodeReadings = 0;
 
     [[nodiscard]] double Deviation() const;        // sample standard deviation; 0 below two replies
     [[nodiscard]] double MeanMovingRange() const;  // 0 below two replies
 };
+
+// The names of the rules of `family` in a mask, as the options write them: "N1,N5", "WE2".
+[[nodiscard]] std::string RuleNames(stats::RuleFamily family, stats::RuleMask rules);
 
 class RunJournal : public QObject {
     Q_OBJECT
@@ -58,10 +66,9 @@ class RunJournal : public QObject {
 
     // One reply of `slot`, judged against the band it met.
     void Reply(station::Station& st, int slot, double value, double setValue, double lower, double upper);
-    // The run log as an output of the run: a reply's tally and tolerance episode.
-    void OnReading(station::Station& st, const Reading& r) {
-        Reply(st, r.slot, r.gf, r.setValue, r.lower, r.upper);
-    }
+    // The run log as an output of the run: a reply's tally and tolerance episode,
+    // and, with the control charts on, its rules and out-of-control episode.
+    void OnReading(station::Station& st, const Reading& r);
     // The operator changed the slot's band during the run: the log says from what to what.
     void OnBandChange(station::Station& st, const BandChange& change);
     // The result of appending a data line to the slot's output file.

@@ -34,6 +34,7 @@ StartupReport StartStation(station::Station& st, const StartupRequest& request) 
     st.options.reconnect = st.options.reconnect || request.forced.reconnect;
     st.options.runLog = st.options.runLog || request.forced.runLog;
     st.options.capability = st.options.capability || request.forced.capability;
+    st.options.controlCharts = st.options.controlCharts || request.forced.controlCharts;
 
     if (!request.configFile.empty()) {
         s.file_name = request.configFile;

@@ -5,12 +5,14 @@
 // tell about a slot on the slot's status.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "config/configuration.h"
 #include "config/station_options.h"
 #include "core/station_view.h"
 #include "sensorlink/link_context.h"
+#include "stats/control_chart.h"
 
 namespace vantorel::recording {
 class RunJournal;
@@ -50,6 +52,9 @@ struct Station : sensorlink::LinkContext {
     config::Configuration config;
     config::StationOptions options;            // from "Station.cfg"; all off without it
     recording::RunJournal* journal = nullptr;  // set while a run records
+    // Each slot's control chart ([1..8]), used while the control-chart option is on: set up at
+    // every Start, started over by the slot's Reset.
+    std::array<stats::ControlChart, core::kSlotCount + 1> charts;
 
     [[nodiscard]] core::StationView& ui() { return *view; }
 };

@@ -18,7 +18,7 @@ using vantorel::testing::WriteBytes;
 namespace {
 
 bool AllOff(const config::StationOptions& o) {
-    return !o.reconnect && !o.runLog && !o.capability;
+    return !o.reconnect && !o.runLog && !o.capability && !o.controlCharts;
 }
 
 TEST(StationOptions, MissingFileLeavesEveryOptionOffWithoutComplaint) {
@@ -41,7 +41,8 @@ TEST(StationOptions, WrittenFileReadsBackAndKeepsOtherSections) {
     ASSERT_EQ(config::SaveStationOptions(path, options), 0);
     EXPECT_EQ(ReadBytes(path),
               "[Publish]\r\nBroker = \"mqtt.local\"\r\n\r\n[Capability]\r\nEnabled = 0\r\n\r\n"
-              "[Reconnect]\r\nEnabled = 1\r\n\r\n[Run Log]\r\nEnabled = 0\r\n\r\n");
+              "[Reconnect]\r\nEnabled = 1\r\n\r\n[Run Log]\r\nEnabled = 0\r\n\r\n"
+              "[Control Charts]\r\nEnabled = 0\r\nBaseline = 25\r\nRules = \"N1,N2,N3,N5\"\r\n\r\n");
     const config::OptionsLoad load = config::LoadStationOptions(path);
     EXPECT_TRUE(load.found);
     EXPECT_FALSE(load.damaged);
@@ -68,6 +69,13 @@ TEST(StationOptions, DamagedFileTurnsEveryOptionOffAndSaysWhy) {
          "[Run Log] Enabled is neither 0 nor 1"},
         {"a number other than 0 or 1", "[Reconnect]\r\nEnabled = 1\r\n[Capability]\r\nEnabled = 2\r\n",
          "[Capability] Enabled is neither 0 nor 1"},
+        {"a baseline too short for a moving range",
+         "[Reconnect]\r\nEnabled = 1\r\n[Control Charts]\r\nEnabled = 1\r\nBaseline = 1\r\n",
+         "[Control Charts] Baseline is not a number from 2 to 1000"},
+        {"rules of both sets", "[Reconnect]\r\nEnabled = 1\r\n[Control Charts]\r\nRules = \"N1,WE2\"\r\n",
+         nullptr},
+        {"a rule that does not exist", "[Reconnect]\r\nEnabled = 1\r\n[Control Charts]\r\nRules = \"N9\"\r\n",
+         nullptr},
     };
     QTemporaryDir dir;
     const std::string path = dir.filePath("Station.cfg").toStdString();
@@ -76,7 +84,11 @@ TEST(StationOptions, DamagedFileTurnsEveryOptionOffAndSaysWhy) {
         WriteBytes(path, c.bytes);
         const config::OptionsLoad load = config::LoadStationOptions(path);
         EXPECT_TRUE(load.damaged);
-        EXPECT_EQ(load.problem, c.problem);
+        if (c.problem != nullptr) {
+            EXPECT_EQ(load.problem, c.problem);
+        } else {
+            EXPECT_EQ(load.problem.rfind("[Control Charts] Rules: ", 0), 0u) << load.problem;
+        }
         // Reconnect was readable and on, but a half-read file switches nothing on.
         EXPECT_TRUE(AllOff(load.options));
         EXPECT_NE(config::DamagedOptionsText(path, load.problem).find(path), std::string::npos);
@@ -95,6 +107,34 @@ TEST(StationOptions, DamagedFileTurnsEveryOptionOffAndSaysWhy) {
     const config::OptionsLoad blank = config::LoadStationOptions(path);
     EXPECT_FALSE(blank.damaged);
     EXPECT_TRUE(AllOff(blank.options));
+}
+
+// The control charts' section: its baseline and rule set are read back as written, the rules in
+// their canonical text; without the items the defaults hold.
+TEST(StationOptions, ControlChartSettingsReadBackAndDefault) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("Station.cfg").toStdString();
+    WriteBytes(path, "[Control Charts]\r\nEnabled = 1\r\n");
+    config::OptionsLoad load = config::LoadStationOptions(path);
+    ASSERT_FALSE(load.damaged) << load.problem;
+    EXPECT_TRUE(load.options.controlCharts);
+    EXPECT_EQ(load.options.controlBaseline, 25);
+    EXPECT_EQ(load.options.controlRules, "N1,N2,N3,N5");
+
+    config::StationOptions options;
+    options.controlCharts = true;
+    options.controlBaseline = 40;
+    options.controlRules = "WE1,WE2,WE3,WE4";
+    ASSERT_EQ(config::SaveStationOptions(path, options), 0);
+    load = config::LoadStationOptions(path);
+    ASSERT_FALSE(load.damaged) << load.problem;
+    EXPECT_EQ(load.options.controlBaseline, 40);
+    EXPECT_EQ(load.options.controlRules, "WE1,WE2,WE3,WE4");
+
+    WriteBytes(path, "[Control Charts]\r\nEnabled = 1\r\nRules = \" n5 , N1 \"\r\n");
+    load = config::LoadStationOptions(path);
+    ASSERT_FALSE(load.damaged) << load.problem;
+    EXPECT_EQ(load.options.controlRules, "N1,N5");
 }
 
 TEST(StationOptions, FailedSaveKeepsTheFormerFile) {

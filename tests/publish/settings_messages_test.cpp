@@ -184,6 +184,18 @@ TEST(Messages, StatusRunAndReadingAreTheDocumentedTextsByteForByte) {
     r.capabilityValid = false;
     EXPECT_EQ(ReadingJson(r, "T", "line-3"),
               reading + R"(,"cp":null,"cpk":null,"pp_index":null,"ppk":null})");
+    r.capabilityOn = false;
+    r.chartOn = true;
+    r.ruleSet = "nelson";
+    EXPECT_EQ(ReadingJson(r, "T", "line-3"),
+              reading + R"(,"cl":null,"ucl":null,"lcl":null,"mr":null,"rule_set":"nelson","rules":[]})");
+    r.cl = 5.0;
+    r.ucl = 5.75;
+    r.lcl = 4.25;
+    r.mr = 0.5;
+    r.rules = 0b0001'0001;  // rules 1 and 5
+    EXPECT_EQ(ReadingJson(r, "T", "line-3"),
+              reading + R"(,"cl":5,"ucl":5.75,"lcl":4.25,"mr":0.5,"rule_set":"nelson","rules":[1,5]})");
     EXPECT_EQ(StatusJson("recording", core::RecordMode::Triggered, "T", "line-3"),
               R"({"time":"T","station":"line-3","state":"recording","mode":"triggered"})");
     EXPECT_EQ(StatusJson("paused", core::RecordMode::Triggered, "T", "line-3"),

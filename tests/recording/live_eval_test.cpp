@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "recording/capability.h"
+#include "stats/control_chart.h"
 #include "support/array_shift.h"
 #include "tests/recording/station_fixture.h"
 
@@ -337,6 +338,48 @@ TEST_F(LiveEval, CapabilityBlankWithoutSpreadAndAbsentWhenTheOptionIsOff) {
     const core::LiveDisplay& off = Reply(6.0);
     EXPECT_FALSE(off.capabilityOn);
     EXPECT_FALSE(off.capabilityValid);
+}
+
+// With the control charts on, each Reading carries the slot's chart point: no limits until the
+// baseline is complete, then the limits it gave, and the rule a reading completes on that very
+// reading. Baseline 10.0 10.2 9.9 10.1 10.0: CL 10.04, MR-bar 0.2, sigma 0.2 / 1.128, UCL 10.572.
+TEST_F(LiveEval, ControlChartPointsWithEachReadingAndAResetStartsOver) {
+    st.options.controlCharts = true;
+    stats::ChartSettings settings;
+    settings.baseline = 5;
+    settings.rules = *stats::ParseRuleSet("N1,N2").set;
+    st.charts[kSlot] = stats::ControlChart(settings);
+    Band(10.0, 1.0);
+    const auto add = [&](double value) {
+        s().record.dataGfDouble = value;
+        return recording::EvaluateReply(st, kSlot);
+    };
+    for (const double v : {10.0, 10.2, 9.9, 10.1}) {
+        const recording::Reading r = add(v);
+        ASSERT_TRUE(r.chartOn);
+        EXPECT_FALSE(r.chart.limits);
+        EXPECT_EQ(r.chart.rules, 0);
+    }
+    const recording::Reading fifth = add(10.0);
+    ASSERT_TRUE(fifth.chart.limits);
+    EXPECT_NEAR(fifth.chart.limits->centre, 10.04, 1e-12);
+    EXPECT_NEAR(fifth.chart.limits->upper, 10.04 + 3.0 * 0.2 / 1.128, 1e-12);
+    EXPECT_NEAR(fifth.chart.limits->lower, 10.04 - 3.0 * 0.2 / 1.128, 1e-12);
+    EXPECT_EQ(add(10.5).chart.rules, 0);  // inside the limits
+    const recording::Reading beyond = add(10.6);
+    EXPECT_EQ(beyond.chart.rules, 1);  // N1 on the reading beyond UCL
+    EXPECT_TRUE(beyond.chart.episodeBegins);
+    EXPECT_EQ(beyond.ruleFamily, stats::RuleFamily::Nelson);
+    const recording::Reading back = add(10.1);
+    EXPECT_EQ(back.chart.rules, 0);
+    ASSERT_TRUE(back.chart.episodeEnded);
+    EXPECT_EQ(back.chart.episodeEnded->readings, 1);
+
+    recording::ResetSlot(st, kSlot);
+    EXPECT_FALSE(add(12.0).chart.limits) << "a Reset starts a new baseline";
+
+    st.options.controlCharts = false;
+    EXPECT_FALSE(add(10.0).chartOn);
 }
 
 TEST(Capability, ColourThresholdsAndInvalidInputs) {

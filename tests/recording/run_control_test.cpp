@@ -651,6 +651,62 @@ TEST_F(RunTest, RunLogHasTheProductParametersAndEachCyclesStaleBytes) {
     EXPECT_EQ(run.Journal().Tally(1).replies, 4u);
 }
 
+// The control charts in the run log: a sensor whose process shifts by 6 sigma after 30 readings
+// (limits from the first 25) goes out of control at once and stays there to the Stop; the log
+// says so with the rule, the value and the limits, and the summary counts the readings per rule.
+TEST_F(RunTest, RunLogSaysWhenASlotGoesOutOfControl) {
+    SimProcess sim({"--quiet", "--tcp", "0", "--rate", "100", "--gf", "normal:50:1:7", "--shift-after", "30",
+                    "--shift", "6"});
+    ASSERT_TRUE(sim.ok());
+    TcpSlot(1, sim.tcpPort(0), "Shift");
+    st.config.sensor[1].setValue = 50.0;
+    st.config.sensor[1].tolerance = 10.0;
+    st.config.record.mode = core::RecordMode::Triggered;
+    st.options.runLog = true;
+    st.options.controlCharts = true;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &run, [&] {
+        if (view.liveCount[1] >= 40) {
+            run.Stop();
+        }
+    });
+    watch.start(10);
+    const StopAtTheLatest safety(run, 20000);
+
+    ASSERT_EQ(Run(), recording::StartOutcome::Ran);
+
+    const std::vector<std::string> lines = LogLines(run.Journal().Path());
+    const auto starting = [&](const std::string& head) {
+        return std::find_if(lines.begin(), lines.end(),
+                            [&](const std::string& l) { return l.rfind(head, 0) == 0; });
+    };
+    // The first episode that N1 begins: at reading 31, about 56, beyond UCL (about 53).
+    const auto n1 = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.rfind("Slot 1 Shift\tout of control\tN1", 0) == 0;
+    });
+    ASSERT_NE(n1, lines.end()) << ::testing::PrintToString(lines);
+    const QStringList fields = QString::fromStdString(*n1).split('\t');
+    ASSERT_EQ(fields.size(), 5) << *n1;
+    EXPECT_GT(fields[3].toDouble(), 53.0);
+    const QStringList limits = fields[4].split(' ');
+    ASSERT_EQ(limits.size(), 4) << *n1;  // "limits LCL .. UCL"
+    EXPECT_NEAR(limits[1].toDouble(), 47.0, 1.5);
+    EXPECT_NEAR(limits[3].toDouble(), 53.0, 1.5);
+    // Still out at the Stop: every reading after the shift is beyond UCL.
+    const auto untilStop = starting("Slot 1 Shift\tout of control until Stop\tafter ");
+    ASSERT_NE(untilStop, lines.end()) << ::testing::PrintToString(lines);
+    EXPECT_GE(
+        std::stoi(untilStop->substr(std::string("Slot 1 Shift\tout of control until Stop\tafter ").size())),
+        10);
+    const auto summary = starting("Summary\tSlot 1 Shift\treplies ");
+    ASSERT_NE(summary, lines.end());
+    const QRegularExpressionMatch counts =
+        QRegularExpression("\trule violations N1 (\\d+), N2 (\\d+), N3 (\\d+), N5 (\\d+)$")
+            .match(QString::fromStdString(*summary));
+    ASSERT_TRUE(counts.hasMatch()) << *summary;
+    EXPECT_GE(counts.captured(1).toInt(), 10);
+}
+
 TEST_F(RunTest, EpisodesDisconnectsAndNoLogWhenTheOptionIsOff) {
     // A sensor that goes out of tolerance and back, and one whose connection closes after two data
     // replies (the identification and two replies make three frames).
