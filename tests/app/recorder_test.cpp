@@ -232,8 +232,9 @@ TEST_F(RecorderTest, SigtermStopsAContinuousRunWithCompleteFiles) {
 
 // `--reconnect` as an operator runs it: a triggered recording whose sensor closes its connection
 // after every 10 frames. After the set-up's lines (TRY, the identification), its stderr says each
-// drop and return of the slot, in order; the slot stays in the run, and every reply printed is in
-// the file. Without the switch the slot leaves the run at the first close and says so once.
+// drop (the no-data lamp, then the status) and return of the slot, in order; the slot stays in the
+// run, and every reply printed is in the file. Without the switch the slot leaves the run at the
+// first close and says so once.
 TEST_F(RecorderTest, ReconnectKeepsADroppingSensorInTheRunAndSaysSoOnStderr) {
     for (const bool reconnect : {true, false}) {
         SCOPED_TRACE(reconnect ? "--reconnect" : "without --reconnect");
@@ -269,14 +270,16 @@ TEST_F(RecorderTest, ReconnectKeepsADroppingSensorInTheRunAndSaysSoOnStderr) {
         EXPECT_EQ(slotLines[0], "slot 2: TRY");
         const QStringList after = slotLines.mid(2);
         if (reconnect) {
-            // "reconnecting (1)" at each close, "reconnected" at each return, alternating.
-            ASSERT_GE(after.size(), 4) << err.toStdString();
+            // "no data" and "reconnecting (1)" at each close, "reconnected" at each return.
+            ASSERT_GE(after.size(), 6) << err.toStdString();
+            const char* const cycle[] = {"slot 2: no data", "slot 2: reconnecting (1)",
+                                         "slot 2: reconnected"};
             for (qsizetype i = 0; i < after.size(); ++i) {
-                EXPECT_EQ(after[i], i % 2 == 0 ? "slot 2: reconnecting (1)" : "slot 2: reconnected")
-                    << err.toStdString();
+                EXPECT_EQ(after[i], cycle[i % 3]) << err.toStdString();
             }
         } else {
-            EXPECT_EQ(after.join('|'), "slot 2: Sensor is Disconnected.") << err.toStdString();
+            EXPECT_EQ(after.join('|'), "slot 2: no data|slot 2: Sensor is Disconnected.")
+                << err.toStdString();
         }
         const qsizetype lines = out.count('\n');
         EXPECT_EQ(DataColumns(ReadFile(dir.path() + "/_Drop.dat")).size(), static_cast<std::size_t>(lines));

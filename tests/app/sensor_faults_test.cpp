@@ -37,10 +37,14 @@ class SensorFaultsTest : public ::testing::TestWithParam<std::tuple<Fault, bool>
 constexpr int kIntervalCycles = 2;
 constexpr double kTriggeredSeconds = 1.5;
 // A recorder built with AddressSanitizer keeps freed memory in quarantine and carries shadow memory.
+// Besides the peak, what the run adds once it records: a fault that makes the recorder keep what
+// it receives (a queue that never drains) grows without bound, well beyond this in a few seconds.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr long kMemoryLimitKiB = 600 * 1024;
+constexpr long kGrowthLimitKiB = 160 * 1024;
 #else
 constexpr long kMemoryLimitKiB = 200 * 1024;
+constexpr long kGrowthLimitKiB = 32 * 1024;
 #endif
 
 TEST_P(SensorFaultsTest, RecorderSurvivesAndRecordsTheOtherSlotInFull) {
@@ -102,6 +106,7 @@ TEST_P(SensorFaultsTest, RecorderSurvivesAndRecordsTheOtherSlotInFull) {
     ASSERT_TRUE(recorder.waitForStarted(5000));
     const qint64 pid = recorder.processId();
     long peakKiB = 0;
+    long atRunStartKiB = 0;  // resident when the first line of the run was written
     bool runStarted = false;
     double runStartedAt = 0.0;
     QString err;
@@ -116,6 +121,7 @@ TEST_P(SensorFaultsTest, RecorderSurvivesAndRecordsTheOtherSlotInFull) {
         }
         const FileLines sound = ReadLines(dir.path() + "/_Sound.dat");
         if (!runStarted && !sound.numbers.empty()) {
+            atRunStartKiB = vantorel::testing::ProcessMemoryKiB(QString::number(pid), "VmRSS");
             runStarted = true;
             runStartedAt = core::Timer();
         }
@@ -140,6 +146,9 @@ TEST_P(SensorFaultsTest, RecorderSurvivesAndRecordsTheOtherSlotInFull) {
     RecordProperty("recorder_peak_kib", static_cast<int>(peakKiB));
     EXPECT_GT(peakKiB, 0);
     EXPECT_LT(peakKiB, kMemoryLimitKiB);
+    ASSERT_GT(atRunStartKiB, 0) << "the run never wrote slot 2's first line\n" << err.toStdString();
+    RecordProperty("recorder_growth_kib", static_cast<int>(peakKiB - atRunStartKiB));
+    EXPECT_LT(peakKiB - atRunStartKiB, kGrowthLimitKiB) << "memory grew during the run";
 
     const FileLines sound = ReadLines(dir.path() + "/_Sound.dat");
     EXPECT_TRUE(sound.whole);

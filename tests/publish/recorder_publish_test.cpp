@@ -203,21 +203,27 @@ TEST_F(RecorderPublishTest, CountedRunPublishesEveryReadingInOrderWithRunAndStat
         EXPECT_EQ(o["in_tolerance"].toBool(), f[8] == "IN");
         EXPECT_DOUBLE_EQ(o["lower"].toDouble(), slot == 1 ? 4.5 : 7.0);
         EXPECT_DOUBLE_EQ(o["upper"].toDouble(), slot == 1 ? 5.5 : 9.0);
-        // Cp and Cpk as the reply line gives them (3 decimals); null while the line leaves them
-        // empty (one value so far).
-        ASSERT_EQ(f.size(), 11);
-        if (i < 2) {
-            EXPECT_TRUE(o["cp"].isNull() && o["cpk"].isNull());
-            EXPECT_TRUE(f[9].isEmpty() && f[10].isEmpty());
-        } else {
-            EXPECT_NEAR(o["cp"].toDouble(), f[9].toDouble(), 0.0005);
-            EXPECT_NEAR(o["cpk"].toDouble(), f[10].toDouble(), 0.0005);
+        // Pp, Ppk, Cp and Cpk as the reply line gives them (3 decimals); null while the line
+        // leaves them empty (one value so far).
+        ASSERT_EQ(f.size(), 13);
+        const char* const keys[] = {"pp_index", "ppk", "cp", "cpk"};
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(keys[k]);
+            if (i < 2) {
+                EXPECT_TRUE(o[keys[k]].isNull());
+                EXPECT_TRUE(f[9 + k].isEmpty());
+            } else {
+                EXPECT_NEAR(o[keys[k]].toDouble(), f[9 + k].toDouble(), 0.0005);
+            }
         }
         if (i == 2) {
-            // Tank A after 4.0 and 4.5 against 5.0 +- 0.5: s = 0.35355, Cp = 1 / (6 s),
-            // Cpk = (4.25 - 4.5) / (3 s).
-            EXPECT_NEAR(o["cp"].toDouble(), 0.471405, 1e-5);
-            EXPECT_NEAR(o["cpk"].toDouble(), -0.235702, 1e-5);
+            // Tank A after 4.0 and 4.5 against 5.0 +- 0.5: mean 4.25, s = 0.35355, Pp = 1 / (6 s),
+            // Ppk = (4.25 - 4.5) / (3 s); moving range 0.5, within sigma 0.5 / 1.128, Cp = 0.376,
+            // Cpk = -0.188.
+            EXPECT_NEAR(o["pp_index"].toDouble(), 0.471405, 1e-5);
+            EXPECT_NEAR(o["ppk"].toDouble(), -0.235702, 1e-5);
+            EXPECT_NEAR(o["cp"].toDouble(), 0.376, 1e-9);
+            EXPECT_NEAR(o["cpk"].toDouble(), -0.188, 1e-9);
         }
         // Time in ISO 8601 with milliseconds and the zone offset.
         EXPECT_TRUE(
