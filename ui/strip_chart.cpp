@@ -179,7 +179,6 @@ void StripChart::TakeFrame() {
             buffer->draw(&painter);
         }
     }
-    m_limitTraces = QImage();  // drawn again on the new frame
     update();
 }
 
@@ -188,37 +187,12 @@ QRect StripChart::TraceArea() {
 }
 
 void StripChart::DrawTraces(QCPPainter& painter) {
-    TraceOf(this, 0)->DrawOn(&painter);
-    // The limit traces lie above the value trace. They follow the band, which mostly stays as it
-    // is for the whole history: from the second redraw with the same band on, their picture is
-    // the one drawn then, laid over the value trace.
-    std::array<double, 2 * kPoints> limits{};
-    for (int i = 0; i < kPoints; ++i) {
-        limits[static_cast<size_t>(2 * i)] = Point(1, i);
-        limits[static_cast<size_t>(2 * i + 1)] = Point(2, i);
+    // Drawn straight onto what lies below them, as the plot itself would: a picture of the limit
+    // traces laid over the value trace blends their edges differently, and the printed page would
+    // not be the page on screen.
+    for (int trace = 0; trace < 3; ++trace) {
+        TraceOf(this, trace)->DrawOn(&painter);
     }
-    const QRect area = TraceArea();
-    if (limits != m_limits || area != m_limitsAt) {
-        m_limits = limits;
-        m_limitsAt = area;
-        m_limitTraces = QImage();
-        for (int trace = 1; trace < 3; ++trace) {
-            TraceOf(this, trace)->DrawOn(&painter);
-        }
-        return;
-    }
-    if (m_limitTraces.isNull()) {
-        const double ratio = m_frame.devicePixelRatio();
-        m_limitTraces = QImage(area.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-        m_limitTraces.setDevicePixelRatio(ratio);
-        m_limitTraces.fill(Qt::transparent);
-        QCPPainter limitPainter(&m_limitTraces);
-        limitPainter.translate(-area.topLeft());
-        for (int trace = 1; trace < 3; ++trace) {
-            TraceOf(this, trace)->DrawOn(&limitPainter);
-        }
-    }
-    painter.drawImage(area.topLeft(), m_limitTraces);
 }
 
 void StripChart::paintEvent(QPaintEvent* event) {

@@ -69,10 +69,6 @@ class StripChart : public QCustomPlot {
     uint32_t m_framedColour = 0;
     bool m_framed = false;
     QImage m_frame;  // background, axes, grid, labels and plot area, without traces
-    // The limit traces alone (transparent elsewhere), drawn from m_limits on the area m_limitsAt.
-    QImage m_limitTraces;
-    std::array<double, 2 * kPoints> m_limits{};
-    QRect m_limitsAt;
     QTimer m_timer;
     int m_repaints = 0;
     int m_frameRedraws = 0;
