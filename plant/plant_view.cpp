@@ -6,7 +6,11 @@ namespace vantorel::plant {
 
 PlantView::PlantView(station::Station& st, core::StationView& inner, const ModbusSettings& settings,
                      ServerLimits limits)
-    : m_st(st), m_inner(inner), m_settings(settings), m_map(settings.wordOrder), m_server(m_map, limits) {
+    : ForwardingView(inner),
+      m_st(st),
+      m_settings(settings),
+      m_map(settings.wordOrder),
+      m_server(m_map, limits) {
     m_server.SetBeforeAnswer([this] { UpdateSlotStates(); });
     // The run cannot be commanded from here: every coil write is refused.
     m_server.SetCoilWrite([](const QHostAddress&, int, bool) { return kIllegalFunction; });

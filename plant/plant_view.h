@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "core/forwarding_view.h"
 #include "plant/modbus_server.h"
 #include "plant/plant_settings.h"
 #include "plant/register_map.h"
@@ -17,7 +18,7 @@
 
 namespace vantorel::plant {
 
-class PlantView : public core::StationView, public recording::ReadingOutput {
+class PlantView : public core::ForwardingView, public recording::ReadingOutput {
   public:
     PlantView(station::Station& st, core::StationView& inner, const ModbusSettings& settings,
               ServerLimits limits);
@@ -30,29 +31,8 @@ class PlantView : public core::StationView, public recording::ReadingOutput {
     [[nodiscard]] const RegisterMap& Map() const { return m_map; }
     [[nodiscard]] const ModbusSettings& Settings() const { return m_settings; }
 
-    void ShowSlotStatus(int slot, const std::string& text) override { m_inner.ShowSlotStatus(slot, text); }
     void ShowNoData(int slot, bool visible) override;
-    void ShowTestReply(const std::string& text) override { m_inner.ShowTestReply(text); }
-    void ShowLive(int slot, const core::LiveDisplay& display) override { m_inner.ShowLive(slot, display); }
-    void ShowChartCleared(int slot, const std::array<double, core::kChartHistory>& chart) override {
-        m_inner.ShowChartCleared(slot, chart);
-    }
     void ShowRunStatus(const core::RunStatus& status) override;
-    void SetWaitCursor(bool on) override { m_inner.SetWaitCursor(on); }
-
-    void Message(const std::string& title, const std::string& text) override { m_inner.Message(title, text); }
-    bool Confirm(const std::string& title, const std::string& text) override {
-        return m_inner.Confirm(title, text);
-    }
-    std::string Prompt(const std::string& title, const std::string& message, int maxLength) override {
-        return m_inner.Prompt(title, message, maxLength);
-    }
-    core::FileChoice SelectFile(const core::FileSelectRequest& request) override {
-        return m_inner.SelectFile(request);
-    }
-    core::DirChoice SelectDirectory(const std::string& defaultDirectory, const std::string& title) override {
-        return m_inner.SelectDirectory(defaultDirectory, title);
-    }
 
     void OnReading(const recording::Reading& reading) override;
 
@@ -61,7 +41,6 @@ class PlantView : public core::StationView, public recording::ReadingOutput {
     void UpdateSlotStates();
 
     station::Station& m_st;
-    core::StationView& m_inner;
     ModbusSettings m_settings;
     RegisterMap m_map;
     ModbusServer m_server;

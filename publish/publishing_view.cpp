@@ -13,7 +13,7 @@ constexpr int kStatusPollMs = 500;
 
 PublishingView::PublishingView(station::Station& st, core::StationView& inner,
                                const PublishSettings& settings, StatusSink sink)
-    : m_st(st), m_inner(inner), m_settings(settings), m_sink(std::move(sink)), m_publisher(settings) {
+    : ForwardingView(inner), m_st(st), m_settings(settings), m_sink(std::move(sink)), m_publisher(settings) {
     for (int slot = 1; slot <= core::kSlotCount; ++slot) {
         m_readingTopics[slot] = ReadingTopic(m_settings.topicPrefix, slot);
         m_bandTopics[slot] = BandTopic(m_settings.topicPrefix, slot);

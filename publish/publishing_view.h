@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "core/forwarding_view.h"
 #include "publish/messages.h"
 #include "publish/mqtt_publisher.h"
 #include "recording/reading.h"
@@ -17,7 +18,7 @@
 
 namespace vantorel::publish {
 
-class PublishingView : public core::StationView, public recording::ReadingOutput {
+class PublishingView : public core::ForwardingView, public recording::ReadingOutput {
   public:
     // Receives each new publishing status text ("publishing: connected", "publishing: 3 messages
     // dropped", ...) with the status it came from, on the view's thread.
@@ -38,29 +39,7 @@ class PublishingView : public core::StationView, public recording::ReadingOutput
     [[nodiscard]] PublisherStatus Status() const { return m_publisher.Status(); }
     [[nodiscard]] const PublishSettings& Settings() const { return m_settings; }
 
-    void ShowSlotStatus(int slot, const std::string& text) override { m_inner.ShowSlotStatus(slot, text); }
-    void ShowNoData(int slot, bool visible) override { m_inner.ShowNoData(slot, visible); }
-    void ShowTestReply(const std::string& text) override { m_inner.ShowTestReply(text); }
-    void ShowLive(int slot, const core::LiveDisplay& display) override { m_inner.ShowLive(slot, display); }
-    void ShowChartCleared(int slot, const std::array<double, core::kChartHistory>& chart) override {
-        m_inner.ShowChartCleared(slot, chart);
-    }
     void ShowRunStatus(const core::RunStatus& status) override;
-    void SetWaitCursor(bool on) override { m_inner.SetWaitCursor(on); }
-
-    void Message(const std::string& title, const std::string& text) override { m_inner.Message(title, text); }
-    bool Confirm(const std::string& title, const std::string& text) override {
-        return m_inner.Confirm(title, text);
-    }
-    std::string Prompt(const std::string& title, const std::string& message, int maxLength) override {
-        return m_inner.Prompt(title, message, maxLength);
-    }
-    core::FileChoice SelectFile(const core::FileSelectRequest& request) override {
-        return m_inner.SelectFile(request);
-    }
-    core::DirChoice SelectDirectory(const std::string& defaultDirectory, const std::string& title) override {
-        return m_inner.SelectDirectory(defaultDirectory, title);
-    }
 
     // The publisher as an output of the run: one message per Reading.
     void OnReading(const recording::Reading& reading) override;
@@ -74,7 +53,6 @@ class PublishingView : public core::StationView, public recording::ReadingOutput
     void ReportStatus(bool final);
 
     station::Station& m_st;
-    core::StationView& m_inner;
     PublishSettings m_settings;
     StatusSink m_sink;
     // The publisher's feeder thread reads topics and names by address: they are declared before
