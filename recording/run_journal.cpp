@@ -214,14 +214,7 @@ void RunJournal::End(station::Station& st) {
 }
 
 std::string RuleNames(stats::RuleFamily family, stats::RuleMask rules) {
-    const char* prefix = family == stats::RuleFamily::Nelson ? "N" : "WE";
-    std::string names;
-    for (int rule = 1; rule <= 8; ++rule) {
-        if (((rules >> (rule - 1)) & 1U) != 0) {
-            names += (names.empty() ? "" : ",") + std::string(prefix) + std::to_string(rule);
-        }
-    }
-    return names;
+    return stats::RuleSetText(stats::RuleSet{family, rules});
 }
 
 std::string RunJournal::SlotPrefix(station::Station& st, int slot) const {
