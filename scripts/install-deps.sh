@@ -8,6 +8,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6serialport6 qt6-serialport-dev
   qt6-tools-dev qt6-tools-dev-tools libqt6uitools6 libqt6opengl6-dev
   libqcustomplot-dev libqcustomplot2.1-qt6
+  # the review program writes its charts as SVG too
+  qt6-svg-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang-format ccache socat xvfb xauth fonts-dejavu-core
   libgl1-mesa-dev locales
