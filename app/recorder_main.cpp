@@ -66,7 +66,8 @@ const char* const kUsageTemplate =
     "  --station-name NAME station name (default the host name)\n"
     "\n"
     "Serving the readings to PLCs over Modbus TCP (off unless the [Modbus] section of %2 or\n"
-    "--modbus-listen turns it on; the register map is in docs/modbus.md):\n"
+    "--modbus-listen turns it on; the register map is in docs/modbus.md; with Allow Control its\n"
+    "control clients may pause, continue and stop the run, never start one):\n"
     "  --modbus-listen ADDRESS:PORT  listen there ([ADDRESS]:PORT for IPv6; port 0: any free\n"
     "                      port); the port in use is said on stderr\n"
     "  --help              this text\n"
@@ -281,6 +282,40 @@ int main(int argc, char** argv) {
     }
     if (plantView) {
         run.Outputs().Add(plantView.get());
+        plantView->SetControlNotice(
+            [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); });
+        // The recorder makes its one run itself: a client may pause, continue or stop it, never
+        // start another. A command is taken when the run's state would take it from the menu.
+        plantView->SetRunCommander([&run](plant::RunCommand command) -> uint8_t {
+            const core::RunStatus status = run.Status();
+            const bool active = run.Active();
+            bool taken = false;
+            switch (command) {
+                case plant::RunCommand::Start:
+                    break;
+                case plant::RunCommand::Pause:
+                    taken = active && status.pauseEnabled;
+                    if (taken) {
+                        run.Pause();
+                    }
+                    break;
+                case plant::RunCommand::Continue:
+                    taken = active && status.continueEnabled;
+                    if (taken) {
+                        run.Continue();
+                    }
+                    break;
+                case plant::RunCommand::Stop:
+                    taken = active && status.stopEnabled;
+                    if (taken) {
+                        run.Stop();
+                    }
+                    break;
+            }
+            std::fprintf(stderr, "modbus: %s from a client %s\n", plant::RunCommandName(command),
+                         taken ? "taken" : "refused");
+            return taken ? 0 : plant::kServerFailure;
+        });
     }
 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, g_signalPipe) != 0) {

@@ -104,6 +104,9 @@ QByteArray AnswerPdu(const RegisterMap& map, const QByteArray& pdu, const QHostA
             if (value != 0xFF00 && value != 0x0000) {
                 return Exception(function, kIllegalDataValue);
             }
+            if (Word(pdu, 1) >= kCoilCount) {
+                return Exception(function, kIllegalDataAddress);
+            }
             const uint8_t code =
                 coilWrite ? coilWrite(peer, Word(pdu, 1), value == 0xFF00) : kIllegalFunction;
             return code != 0 ? Exception(function, code) : pdu;
@@ -117,6 +120,11 @@ QByteArray AnswerPdu(const RegisterMap& map, const QByteArray& pdu, const QHostA
             const int bytes = static_cast<uint8_t>(pdu[5]);
             if (count < 1 || count > kMaxWriteCoils || bytes != (count + 7) / 8 || pdu.size() != 6 + bytes) {
                 return Exception(function, kIllegalDataValue);
+            }
+            // The whole range is checked before any coil acts: a write that reaches past the map
+            // does nothing at all.
+            if (address + count > kCoilCount) {
+                return Exception(function, kIllegalDataAddress);
             }
             for (int i = 0; i < count; ++i) {
                 const bool on = (static_cast<uint8_t>(pdu[6 + i / 8]) >> (i % 8)) & 1;

@@ -6,8 +6,9 @@
 // of replies pile up, or says nothing for `idleMs`, is disconnected.
 //
 // Function codes: 1 read coils, 2 read discrete inputs, 3 and 4 read input registers (3 answers
-// exactly as 4, for controllers that only read holding registers), 5 and 15 write coils (each
-// write goes to the coil handler); every other code answers exception 0x01.
+// exactly as 4, for controllers that only read holding registers), 5 and 15 write coils (a write
+// outside the coils answers 0x02, each other write goes to the coil handler, in address order);
+// every other code answers exception 0x01.
 #pragma once
 
 #include <QByteArray>

@@ -12,14 +12,102 @@ PlantView::PlantView(station::Station& st, core::StationView& inner, const Modbu
       m_map(settings.wordOrder),
       m_server(m_map, limits) {
     m_server.SetBeforeAnswer([this] { UpdateSlotStates(); });
-    // The run cannot be commanded from here: every coil write is refused.
-    m_server.SetCoilWrite([](const QHostAddress&, int, bool) { return kIllegalFunction; });
+    m_server.SetCoilWrite(
+        [this](const QHostAddress& peer, int coil, bool on) { return OnCoilWrite(peer, coil, on); });
     m_heartbeat.setInterval(1000);
     QObject::connect(&m_heartbeat, &QTimer::timeout, [this] { m_map.SetHeartbeat(++m_beats); });
     m_heartbeat.start();
 }
 
 PlantView::~PlantView() = default;
+
+const char* RunCommandName(RunCommand command) {
+    switch (command) {
+        case RunCommand::Start:
+            return "Start";
+        case RunCommand::Pause:
+            return "Pause";
+        case RunCommand::Continue:
+            return "Continue";
+        case RunCommand::Stop:
+            return "Stop";
+    }
+    return "?";
+}
+
+bool MayControl(const ModbusSettings& settings, const QHostAddress& peer) {
+    if (!settings.allowControl) {
+        return false;
+    }
+    for (const std::string& client : settings.controlClients) {
+        const QHostAddress allowed(QString::fromStdString(client));
+        if (!allowed.isNull() && allowed.isEqual(peer, QHostAddress::ConvertV4MappedToIPv4)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+uint8_t PlantView::OnCoilWrite(const QHostAddress& peer, int coil, bool on) {
+    if (!MayControl(m_settings, peer)) {
+        return kIllegalFunction;
+    }
+    if (!on) {
+        return 0;  // writing 0 does nothing
+    }
+    if (!m_commander) {
+        return kServerFailure;
+    }
+    return m_commander(static_cast<RunCommand>(coil));
+}
+
+void PlantView::StartFromClient(const std::function<void()>& start) {
+    m_remoteStart = true;
+    start();
+    // A Start that failed before its preparation said so, or that never began, answers no more.
+    if (m_state != core::RunState::Preparing) {
+        m_remoteStart = false;
+    }
+}
+
+void PlantView::AnsweredNo(const std::string& question) {
+    if (m_notice) {
+        const std::string first = question.substr(0, question.find_first_of("\r\n"));
+        m_notice("Modbus Start: \"" + first + "\" answered No");
+    }
+}
+
+bool PlantView::Confirm(const std::string& title, const std::string& text) {
+    if (m_remoteStart) {
+        AnsweredNo(text);
+        return false;
+    }
+    return m_inner.Confirm(title, text);
+}
+
+std::string PlantView::Prompt(const std::string& title, const std::string& message, int maxLength) {
+    if (m_remoteStart) {
+        AnsweredNo(title + ": " + message);
+        return {};
+    }
+    return m_inner.Prompt(title, message, maxLength);
+}
+
+core::FileChoice PlantView::SelectFile(const core::FileSelectRequest& request) {
+    if (m_remoteStart) {
+        AnsweredNo(request.title);
+        return {};
+    }
+    return m_inner.SelectFile(request);
+}
+
+core::DirChoice PlantView::SelectDirectory(const std::string& defaultDirectory, const std::string& title) {
+    if (m_remoteStart) {
+        AnsweredNo(title);
+        return {};
+    }
+    return m_inner.SelectDirectory(defaultDirectory, title);
+}
 
 bool PlantView::Start(std::string* error) {
     QHostAddress address;
@@ -63,6 +151,9 @@ void PlantView::ShowRunStatus(const core::RunStatus& status) {
     }
     m_map.SetCycles(status.mode == core::RecordMode::Triggered ? 0 : m_cycles);
     m_map.SetRunState(status.state, status.mode);
+    if (status.state != core::RunState::Preparing) {
+        m_remoteStart = false;  // the preparation is over, whichever way
+    }
     m_state = status.state;
     m_inner.ShowRunStatus(status);
 }

@@ -15,6 +15,15 @@ constexpr int kRunTimeLast = 10;
 
 }  // namespace
 
+bool AsksRunTimeParameters(const config::ProductParameters& pp) {
+    for (int p = kFixedLast + 1; p <= kRunTimeLast; ++p) {
+        if (pp.enable[p] != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void GetDataRecVariables(station::Station& st) {
     core::SharedState& s = st.s();
     const config::Configuration& cfg = st.config;

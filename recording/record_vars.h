@@ -23,6 +23,9 @@ void InitDataRecVariables(station::Station& st);
 // a forbidden sign. A run-time answer with a forbidden sign is asked for again.
 [[nodiscard]] int InitProductParameters(station::Station& st);
 
+// Whether a Start asks for run-time parameters (one of 6..10 is enabled): somebody must type them.
+[[nodiscard]] bool AsksRunTimeParameters(const config::ProductParameters& pp);
+
 // How product parameter `p` (1..10) is named in the records: a fixed parameter by its text, a
 // run-time one by its label and the answer ("Batch = B-17").
 [[nodiscard]] std::string ProductParameterText(station::Station& st, int p);

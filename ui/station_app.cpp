@@ -1,11 +1,14 @@
 #include "ui/station_app.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QStatusBar>
+#include <QTimer>
 #include <cstdio>
 
 #include "config/station_options.h"
 #include "publish/publishing_setup.h"
+#include "recording/record_vars.h"
 #include "ui/accessibility.h"
 #include "ui/popups.h"
 #include "ui/toolkit.h"
@@ -159,12 +162,57 @@ void StationApp::StartPlant() {
     if (!problem.empty()) {
         // Said once; the station records as it would without the server.
         std::fprintf(stderr, "vantorel: modbus: %s\n", problem.c_str());
-        m_window->statusBar()->showMessage(QString::fromStdString("modbus: " + problem), 30000);
+        m_window->Status().ShowNotice(QString::fromStdString("modbus: " + problem));
     }
     if (m_plant) {
         m_station.view = m_plant.get();
         m_run->Outputs().Add(m_plant.get());
+        m_plant->SetControlNotice([this](const std::string& text) {
+            std::fprintf(stderr, "vantorel: %s\n", text.c_str());
+            m_window->Status().ShowNotice(QString::fromStdString(text));
+        });
+        m_plant->SetRunCommander([this](plant::RunCommand command) { return RemoteCommand(command); });
     }
+}
+
+QString StationApp::RemoteStartRefusal() const {
+    if (QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr) {
+        return QStringLiteral("a window is open at the station");
+    }
+    if (recording::AsksRunTimeParameters(m_station.config.product)) {
+        return QStringLiteral("run-time parameters must be typed at the station");
+    }
+    return {};
+}
+
+uint8_t StationApp::RemoteCommand(plant::RunCommand command) {
+    static constexpr int kItems[] = {kItemStart, kItemPause, kItemContinue, kItemStop};
+    const int item = kItems[static_cast<int>(command)];
+    // The menu item's own state decides, as it does for the operator: a dimmed item refuses.
+    if (IsMenuDimmed(m_window->Menus().Item(item)) ||
+        (command == plant::RunCommand::Start && m_run->Active())) {
+        return plant::kServerFailure;
+    }
+    if (command != plant::RunCommand::Start) {
+        m_window->OnMenu(kMenuRun, item);
+        return 0;
+    }
+    if (const QString why = RemoteStartRefusal(); !why.isEmpty()) {
+        m_window->Status().ShowNotice(QStringLiteral("Modbus Start refused: ") + why);
+        return plant::kServerFailure;
+    }
+    // Begun once the client has its answer: the preparation may show messages of its own.
+    QTimer::singleShot(0, m_window.get(), [this] {
+        if (m_run->Active() || IsMenuDimmed(m_window->Menus().Item(kItemStart))) {
+            return;
+        }
+        if (const QString why = RemoteStartRefusal(); !why.isEmpty()) {
+            m_window->Status().ShowNotice(QStringLiteral("Modbus Start refused: ") + why);
+            return;
+        }
+        m_plant->StartFromClient([this] { m_window->OnMenu(kMenuRun, kItemStart); });
+    });
+    return 0;
 }
 
 void StationApp::InitAll() {

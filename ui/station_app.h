@@ -60,6 +60,10 @@ class StationApp {
     void StartPublishing();
     // Wraps the view in the Modbus server's when the [Modbus] settings turn it on.
     void StartPlant();
+    // A run command from a Modbus client (coils 0-3), as the Run menu's item would do it.
+    uint8_t RemoteCommand(plant::RunCommand command);
+    // Why a Start from a client cannot go ahead now (nobody would be there to answer), or empty.
+    [[nodiscard]] QString RemoteStartRefusal() const;
 
     station::Station m_station;
     bool m_prepareStationDir = false;

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 
 namespace vantorel::ui {
 
@@ -39,7 +40,9 @@ StatusLine::StatusLine(QStatusBar* bar)
     : m_state(new QLabel(bar)),
       m_mode(new QLabel(bar)),
       m_cycles(new QLabel(bar)),
-      m_publishing(new QLabel(bar)) {
+      m_publishing(new QLabel(bar)),
+      m_notice(new QLabel(bar)),
+      m_noticeTimer(new QTimer(bar)) {
     m_state->setObjectName(QStringLiteral("statusRunState"));
     m_mode->setObjectName(QStringLiteral("statusMode"));
     m_cycles->setObjectName(QStringLiteral("statusCycles"));
@@ -51,6 +54,14 @@ StatusLine::StatusLine(QStatusBar* bar)
     m_publishing->setObjectName(QStringLiteral("statusPublishing"));
     m_publishing->hide();
     bar->addPermanentWidget(m_publishing);
+    m_notice->setObjectName(QStringLiteral("statusNotice"));
+    m_notice->hide();
+    bar->addPermanentWidget(m_notice);
+    m_noticeTimer->setSingleShot(true);
+    QObject::connect(m_noticeTimer, &QTimer::timeout, m_notice, [this] {
+        m_notice->clear();
+        m_notice->hide();
+    });
     bar->setSizeGripEnabled(false);
     Show(core::RunStatus{}, 0);
 }
@@ -85,10 +96,18 @@ void StatusLine::ShowPublishing(const QString& text) {
     m_publishing->setVisible(!text.isEmpty());
 }
 
+void StatusLine::ShowNotice(const QString& text, int seconds) {
+    m_notice->setText(text);
+    m_notice->setVisible(!text.isEmpty());
+    m_noticeTimer->start(seconds * 1000);
+}
+
 QString StatusLine::Text() const {
     QStringList fields{m_state->text(), m_mode->text(), m_cycles->text()};
-    if (!m_publishing->text().isEmpty()) {
-        fields << m_publishing->text();
+    for (const QLabel* extra : {m_publishing, m_notice}) {
+        if (!extra->text().isEmpty()) {
+            fields << extra->text();
+        }
     }
     return fields.join(QStringLiteral(" | "));
 }

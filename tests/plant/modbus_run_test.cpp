@@ -203,6 +203,115 @@ TEST_P(ModbusWordOrder, RegistersHoldTheReadingsRecorded) {
     EXPECT_EQ(plant->Server().Counts().refusedWrites, 1u);
 }
 
+// Who may write the control coils, and what a write does: a client not allowed is refused with
+// 0x01 (and counted) whatever it writes; an allowed one reaches the front end's commander with the
+// coil's command, a write of 0 does nothing, and a write outside coils 0-3 does nothing at all.
+TEST_F(ModbusRun, ControlCoilsReachTheCommanderOnlyFromAllowedClients) {
+    struct Case {
+        const char* name;
+        bool allow;
+        std::vector<std::string> clients;
+        bool commander;  // the front end takes commands (else every allowed write gives 0x04)
+        int address;
+        std::vector<uint8_t> bits;  // one: function 5; more: function 15
+        int error;                  // 0: the write succeeds
+        std::vector<plant::RunCommand> commands;
+    };
+    using plant::RunCommand;
+    const std::vector<Case> cases = {
+        {"control off", false, {"127.0.0.1"}, true, 0, {1}, EMBXILFUN, {}},
+        {"not a control client", true, {"10.0.0.5", "10.0.0.6"}, true, 3, {1}, EMBXILFUN, {}},
+        {"not a control client writes 0", true, {"10.0.0.5"}, true, 0, {0}, EMBXILFUN, {}},
+        {"allowed, IPv6-mapped entry",
+         true,
+         {"10.0.0.5", "::ffff:127.0.0.1"},
+         true,
+         1,
+         {1},
+         0,
+         {RunCommand::Pause}},
+        {"allowed Start", true, {"127.0.0.1"}, true, 0, {1}, 0, {RunCommand::Start}},
+        {"allowed, refused by the run", true, {"127.0.0.1"}, true, 2, {1}, EMBXSFAIL, {RunCommand::Continue}},
+        {"allowed, writes 0", true, {"127.0.0.1"}, true, 3, {0}, 0, {}},
+        {"allowed, no commander", true, {"127.0.0.1"}, false, 3, {1}, EMBXSFAIL, {}},
+        {"coil 4", true, {"127.0.0.1"}, true, 4, {1}, EMBXILADD, {}},
+        {"several, in address order",
+         true,
+         {"127.0.0.1"},
+         true,
+         1,
+         {1, 0, 1},
+         0,
+         {RunCommand::Pause, RunCommand::Stop}},
+        {"several reaching past coil 3", true, {"127.0.0.1"}, true, 2, {1, 1, 1}, EMBXILADD, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plant::ModbusSettings settings;
+        settings.enabled = true;
+        settings.port = 0;
+        settings.allowControl = c.allow;
+        settings.controlClients = c.clients;
+        plant::PlantView plant(st, view, settings, {});
+        std::string error;
+        ASSERT_TRUE(plant.Start(&error)) << error;
+        std::vector<RunCommand> commands;
+        if (c.commander) {
+            plant.SetRunCommander([&](RunCommand command) -> uint8_t {
+                commands.push_back(command);
+                return command == RunCommand::Continue ? plant::kServerFailure : 0;
+            });
+        }
+        WithClient(plant.Server().Port(), [&](modbus_t* ctx) {
+            const int n = static_cast<int>(c.bits.size());
+            const int result = n == 1 ? modbus_write_bit(ctx, c.address, c.bits[0])
+                                      : modbus_write_bits(ctx, c.address, n, c.bits.data());
+            if (c.error == 0) {
+                EXPECT_EQ(result, n) << modbus_strerror(errno);
+            } else {
+                EXPECT_EQ(result, -1);
+                EXPECT_EQ(errno, c.error) << modbus_strerror(errno);
+            }
+            uint8_t coils[4] = {9, 9, 9, 9};
+            ASSERT_EQ(modbus_read_bits(ctx, 0, 4, coils), 4);
+            EXPECT_EQ(coils[0] + coils[1] + coils[2] + coils[3], 0);  // coils read 0
+        });
+        EXPECT_EQ(commands, c.commands);
+        EXPECT_EQ(plant.Server().Counts().refusedWrites, c.error == EMBXILFUN ? 1u : 0u);
+    }
+}
+
+// A Start from a client prepares with nobody at the station: each question is answered No where it
+// arises, and said; once the preparation is over the operator's own questions are asked again.
+TEST_F(ModbusRun, StartFromAClientAnswersThePreparationsQuestionsNo) {
+    SimProcess sim({"--quiet", "--tcp", "0"});
+    ASSERT_TRUE(sim.ok()) << sim.errors().toStdString();
+    TcpSlot(1, sim.tcpPort(0), "Tank");
+    st.config.record.interval = 1;
+    st.config.record.values = 2;
+    auto plant = Serve(plant::WordOrder::HighFirst);
+    std::vector<std::string> notices;
+    plant->SetControlNotice([&](const std::string& text) { notices.push_back(text); });
+
+    // The first run leaves the file that the second would replace.
+    RunWatchdog guard(st, 20000);
+    ASSERT_EQ(Run(), recording::StartOutcome::Ran) << Told();
+    const std::size_t asked = view.confirms.size();
+    recording::StartOutcome outcome = recording::StartOutcome::Ran;
+    plant->StartFromClient([&] { outcome = Run(); });
+    EXPECT_EQ(outcome, recording::StartOutcome::Failed);
+    EXPECT_EQ(view.confirms.size(), asked) << "the question reached the station's view";
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], "Modbus Start: \"Attention! The following file(s) already exist(s):\" answered No");
+    EXPECT_FALSE(plant->AnsweringForClient());
+    EXPECT_EQ(DataLines(File("Tank")), 2);  // the file of the first run is kept
+
+    // The operator's own Start asks again, and the answer Yes replaces the file.
+    view.confirmAnswers.push_back(true);
+    ASSERT_EQ(Run(), recording::StartOutcome::Ran) << Told();
+    EXPECT_EQ(view.confirms.size(), asked + 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothWordOrders, ModbusWordOrder,
                          ::testing::Values(plant::WordOrder::HighFirst, plant::WordOrder::LowFirst));
 
