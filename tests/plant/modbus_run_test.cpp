@@ -193,7 +193,7 @@ TEST_P(ModbusWordOrder, RegistersHoldTheReadingsRecorded) {
         uint8_t bit = 0;
         EXPECT_EQ(modbus_read_input_bits(ctx, 8, 1, &bit), -1);
         EXPECT_EQ(errno, EMBXILADD);
-        // Coil writes are refused while the run cannot be commanded from here.
+        // Coil writes are refused while control is not allowed (the default).
         EXPECT_EQ(modbus_write_bit(ctx, 0, 1), -1);
         EXPECT_EQ(errno, EMBXILFUN);
         // A function the server does not have.
