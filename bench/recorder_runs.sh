@@ -19,7 +19,12 @@
 #             fills and drops), taking turns for VANTOREL_BENCH_ROUNDS rounds (default 6); frames
 #             recorded per second and lost in each, the medians side by side, and the same at a
 #             paced 500 frames/s per sensor with the recorder's CPU
-# Usage: bench/recorder_runs.sh [idle|tcp|serial|line|publish|gone ...]   (default: the first four)
+#   modbus    8 TCP sensors at a paced 1000 frames/s each, triggered recording, without the Modbus
+#             server and with it serving eight clients (bench/modbus_poll.cpp) that read all eight
+#             slots ten times a second, taking turns for VANTOREL_BENCH_ROUNDS rounds (default 4):
+#             frames recorded and lost, the recorder's CPU, and how old a reading is when a client
+#             reads it (p50, p99, max)
+# Usage: bench/recorder_runs.sh [idle|tcp|serial|line|publish|gone|modbus ...]   (default: the first four)
 # Builds build-bench/ in Release first (as scripts/bench.sh does). VANTOREL_BENCH_BIN=DIR runs the
 # programs of another program directory instead (for the gone benchmark, e.g. an older build's).
 set -euo pipefail
@@ -29,7 +34,7 @@ if [ -z "${VANTOREL_BENCH_BIN:-}" ]; then
   if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
   cmake -S . -B build-bench "${generator[@]}" -DVANTOREL_BUILD_BENCH=ON -DVANTOREL_BUILD_TESTS=OFF \
     -DVANTOREL_BUILD_GUI=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build build-bench --parallel 2 --target vantorel-recorder vantorel-sensorsim append-floor >/dev/null
+  cmake --build build-bench --parallel 2 --target vantorel-recorder vantorel-sensorsim append-floor modbus-poll >/dev/null
 fi
 
 bin=${VANTOREL_BENCH_BIN:-build-bench/bin}
@@ -233,6 +238,38 @@ bench_publish() {
   wait "$broker_pid" 2>/dev/null || true
 }
 
+bench_modbus() {
+  local rounds=${VANTOREL_BENCH_ROUNDS:-4} port frames lost mode poll_pid
+  start_sim 8 --rate 1000 --channels count --tcp 0 --tcp 0 --tcp 0 --tcp 0 --tcp 0 --tcp 0 --tcp 0 --tcp 0
+  write_config 2
+  local -A cpus=()
+  for round in $(seq "$rounds"); do
+    local order=(off on)
+    [ $((round % 2)) -eq 0 ] && order=(on off)
+    for mode in "${order[@]}"; do
+      if [ "$mode" = on ]; then
+        port=$(free_port)
+        # The clients start once the run is under way and stop before it ends.
+        (sleep 1.5 && "build-bench/bench/modbus-poll" "$port" 8 10 7 > "$work/poll.out" 2>&1) &
+        poll_pid=$!
+        run_recorder 10 --modbus-listen "127.0.0.1:$port"
+        wait "$poll_pid" || true
+      else
+        run_recorder 10
+      fi
+      read -r frames lost misread < <(count_frames)
+      cpus[$mode]="${cpus[$mode]:-} $cpu_seconds"
+      echo "modbus (round $round) $mode: ${frames} frames in ${run_seconds} s, lost ${lost}, misread ${misread}," \
+           "recorder CPU ${cpu_seconds} s$([ "$mode" = on ] && echo "; clients: $(cat "$work/poll.out")")"
+    done
+  done
+  # shellcheck disable=SC2086
+  echo "modbus medians of $rounds rounds: recorder CPU without the server $(median ${cpus[off]}) s," \
+       "with it serving 8 clients $(median ${cpus[on]}) s"
+  kill "$sim_pid"
+  wait "$sim_pid" 2>/dev/null || true
+}
+
 # CPU seconds (user+sys) a process has used so far.
 cpu_of() {
   local stat
@@ -295,6 +332,7 @@ for t in "${targets[@]}"; do
       baud_index=4 ;;
     publish) bench_publish ;;
     gone) bench_gone ;;
+    modbus) bench_modbus ;;
     *) echo "unknown benchmark $t" >&2; exit 2 ;;
   esac
 done
