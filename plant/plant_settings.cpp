@@ -61,7 +61,8 @@ ModbusSettings LoadModbusSettings(const std::string& path, std::string* problems
             Note(problems, "\"Listen Address\" \"" + address + "\" is not an IP address");
         }
     }
-    ReadNumber(store, "Port", 1, 65535, settings.port, problems);
+    // 0 takes any free port, said at start (as the recorder's --modbus-listen ADDRESS:0).
+    ReadNumber(store, "Port", 0, 65535, settings.port, problems);
     int order = 0;
     ReadNumber(store, "Word Order", 0, 1, order, problems);
     settings.wordOrder = order == 1 ? WordOrder::LowFirst : WordOrder::HighFirst;

@@ -165,6 +165,8 @@ void StationApp::StartPlant() {
         m_window->Status().ShowNotice(QString::fromStdString("modbus: " + problem));
     }
     if (m_plant) {
+        std::fprintf(stderr, "vantorel: modbus: serving on %s:%u\n", settings.listenAddress.c_str(),
+                     static_cast<unsigned>(m_plant->Server().Port()));
         m_station.view = m_plant.get();
         m_run->Outputs().Add(m_plant.get());
         m_plant->SetControlNotice([this](const std::string& text) {

@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QMessageBox>
-#include <QTcpServer>
 #include <atomic>
 #include <cerrno>
 #include <thread>
@@ -20,13 +19,6 @@
 
 namespace vantorel::testing {
 namespace {
-
-// A port nobody listens on now.
-int FreePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 class ModbusControlTest : public StationFixture {
   protected:
@@ -61,11 +53,13 @@ class ModbusControlTest : public StationFixture {
     }
 
     void LoadWithSensor(const SimProcess& sim) {
-        m_port = FreePort();
-        WriteOptions(m_port, "10.0.0.5, 127.0.0.1");
+        // Port 0: the server takes a free port and says which.
+        WriteOptions(0, "10.0.0.5, 127.0.0.1");
         ASSERT_FALSE(HasFatalFailure());
         Load();
         ASSERT_NE(App().Plant(), nullptr);
+        m_port = App().Plant()->Server().Port();
+        ASSERT_NE(m_port, 0);
         config::Configuration& c = St().config;
         c.sensor[1].enable = 1;
         c.sensor[1].name = "Tank A";
