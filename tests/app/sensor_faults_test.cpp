@@ -187,8 +187,24 @@ TEST_P(SensorFaultsTest, RecorderSurvivesAndRecordsTheOtherSlotInFull) {
             EXPECT_EQ(said, 1) << err.toStdString();
             break;
         }
-        case Slot1::Survives:
+        case Slot1::Unchecked: {
+            if (triggered) {
+                EXPECT_GE(faulty.numbers.size(), 10u) << err.toStdString();
+            } else {
+                EXPECT_EQ(faulty.numbers.size(), static_cast<std::size_t>(kIntervalCycles))
+                    << err.toStdString();
+            }
+            // Said once in triggered recording, where the stream is cut without a check.
+            int said = 0;
+            for (const QString& line : err.split('\n')) {
+                said +=
+                    line.startsWith("slot 1: ") && line.contains("Replies cannot be checked for alignment")
+                        ? 1
+                        : 0;
+            }
+            EXPECT_EQ(said, triggered ? 1 : 0) << err.toStdString();
             break;
+        }
     }
 }
 

@@ -61,7 +61,7 @@ const std::vector<Fault>& SensorFaults() {
          Slot1::Dropped,
          Slot1::Dropped,
          ") gone: "},
-        {"GarbageWithoutPause", {}, Hostile::Garbage, false, Slot1::Survives, Slot1::Survives},
+        {"GarbageWithoutPause", {}, Hostile::Garbage, false, Slot1::Unchecked, Slot1::Unchecked},
         {"AcceptsAndNeverReads",
          {},
          Hostile::NeverReads,

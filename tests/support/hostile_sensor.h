@@ -32,7 +32,10 @@ enum class Slot1 {
     Recorded,  // a line for every reply its sensor was asked for (interval) or sent (triggered)
     NoData,    // in the run, no line
     Dropped,   // left the run; its status says why (`status`)
-    Survives,  // in the run or not: only the station's health and slot 2 are judged
+    // Its bytes have no shape that tells replies apart (a flood of random bytes): interval
+    // recording takes one reply a cycle as ever; triggered recording cuts the stream into 36-byte
+    // replies, nothing thrown away, and its status says that the replies cannot be checked.
+    Unchecked,
 };
 
 struct Fault {

@@ -249,7 +249,14 @@ TEST_P(SensorFaultsWindowTest, WindowsStayResponsiveAndRecordTheOtherSlotInFull)
             EXPECT_TRUE(one.status->text().contains(QString::fromUtf8(fault.status)))
                 << one.status->text().toStdString();
             break;
-        case Slot1::Survives:
+        case Slot1::Unchecked:
+            if (triggered) {
+                EXPECT_GE(faultyLines.numbers.size(), 10u);
+                EXPECT_TRUE(one.status->text().contains("Replies cannot be checked for alignment"))
+                    << one.status->text().toStdString();
+            } else {
+                EXPECT_EQ(faultyLines.numbers.size(), static_cast<std::size_t>(kIntervalCycles));
+            }
             break;
     }
 }
