@@ -7,7 +7,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include "tests/ui/real_input.h"
 #include "tests/ui/ui_fixture.h"
+#include "ui/menu_bar.h"
 
 namespace vantorel::testing {
 namespace {
@@ -116,6 +118,7 @@ TEST_F(GuiPanelsTest, TheDirectoryChoiceFillsTheFieldAndCancelKeepsIt) {
 
 TEST_F(GuiPanelsTest, TheRecordModeShowsTheFieldsItUses) {
     Load();
+    W().OnMenu(ui::kMenuConfigure, ui::kItemRecordMode);  // the panel open, as the operator has it
     const ui::RecordControls& rec = W().Record().C();
     struct Case {
         int mode;
@@ -133,7 +136,7 @@ TEST_F(GuiPanelsTest, TheRecordModeShowsTheFieldsItUses) {
     W().ShowConfiguration();
     EXPECT_EQ(St().config.record.values, 1);
     EXPECT_EQ(rec.interval->value(), 65535);
-    rec.values->setValue(250);
+    ASSERT_TRUE(TypeValue(rec.values, "250"));
     EXPECT_EQ(St().config.record.values, 250);
 }
 

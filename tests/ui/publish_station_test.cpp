@@ -42,14 +42,6 @@ QJsonObject Json(const ReceivedMessage& m) {
     return QJsonDocument::fromJson(QByteArray::fromStdString(m.payload)).object();
 }
 
-// Replaces the text of a value field with `text` and presses Return, by keyboard.
-void TypeValue(QDoubleSpinBox* field, const QString& text) {
-    FocusByClick(field);
-    PressKey(Qt::Key_A, QString(), Qt::ControlModifier);
-    TypeKeys(text);
-    PressKey(Qt::Key_Return);
-}
-
 TEST_F(GuiPublishTest, PublishFileTurnsPublishingOnAndTheStatusLineShowsIt) {
     BrokerProcess broker;
     ASSERT_TRUE(broker.Start()) << broker.log().toStdString();

@@ -51,6 +51,17 @@ inline void FocusByClick(QWidget* widget) {
     widget->setFocus(Qt::MouseFocusReason);
 }
 
+// Replaces the text of a value field that commits on Return: a click into it, Ctrl+A, the text
+// key by key, then Return, all to the focus widget. Returns false when the field did not take the
+// focus (hidden, or dimmed).
+inline bool TypeValue(QWidget* field, const QString& text) {
+    FocusByClick(field);
+    if (!field->hasFocus()) {
+        return false;
+    }
+    return PressKey(Qt::Key_A, QString(), Qt::ControlModifier) && TypeKeys(text) && PressKey(Qt::Key_Return);
+}
+
 // A left click at `pos` (default: the middle) of `widget`.
 inline void Click(QWidget* widget, QPoint pos = {}) {
     if (pos.isNull()) {

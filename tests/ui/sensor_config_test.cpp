@@ -8,7 +8,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include "tests/ui/real_input.h"
 #include "tests/ui/ui_fixture.h"
+#include "ui/menu_bar.h"
 #include "ui/slot_display.h"
 #include "ui/strip_chart.h"
 
@@ -141,6 +143,7 @@ TEST_F(GuiSensorConfigTest, ANameWithAForbiddenSignIsRefusedOthersReachEveryDisp
 
 TEST_F(GuiSensorConfigTest, FixedSetValueAndToleranceDecideWhereTheyAreChanged) {
     Load();
+    W().OnMenu(ui::kMenuConfigure, ui::kItemSensors);  // the sensor panel open beside the displays
     St().config.sensor[1].enable = 1;
     St().config.sensor[1].setValue = 5.0;
     St().config.sensor[1].tolerance = 0.5;
@@ -163,14 +166,14 @@ TEST_F(GuiSensorConfigTest, FixedSetValueAndToleranceDecideWhereTheyAreChanged) 
     EXPECT_FALSE(ui::IsOperable(d.tolerance));
 
     // Committing one slot's set value copies all eight to the displays and the run's copies.
-    r.setValue->setValue(6.25);
+    ASSERT_TRUE(TypeValue(r.setValue, "6.25"));
     EXPECT_DOUBLE_EQ(d.setValue->value(), 6.25);
     EXPECT_DOUBLE_EQ(St().s().slot[1].displaySetValue, 6.25);
     EXPECT_DOUBLE_EQ(St().s().slot[4].displaySetValue, 12.5);
 
     // The operator's edit on the display goes to what the run reads.
     r.fixSetValue->click();
-    d.setValue->setValue(7.5);
+    ASSERT_TRUE(TypeValue(d.setValue, "7.5"));
     EXPECT_DOUBLE_EQ(St().s().slot[1].displaySetValue, 7.5);
     EXPECT_DOUBLE_EQ(St().config.sensor[1].setValue, 6.25);
 }
