@@ -240,6 +240,9 @@ int main(int argc, char** argv) {
 
     // A reader of stdout that goes away must not end the recording: the lost lines are counted.
     std::signal(SIGPIPE, SIG_IGN);
+    // Nor a file that reaches the size limit of the process (ulimit -f): the write fails with
+    // EFBIG and is reported as any failed write, instead of the signal ending the run at once.
+    std::signal(SIGXFSZ, SIG_IGN);
     app::RecorderView view(st, answers, stdout, stderr, quiet);
     st.view = &view;
     // Publishing wraps the view; the run never waits for the broker.

@@ -3,6 +3,7 @@
 // history and the password file live in the station directory.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -51,6 +52,9 @@ std::string UsageText() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // An output file that reaches the size limit of the process (ulimit -f) must not end the
+    // station: the write fails with EFBIG and is reported as any failed write.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Help and version need no display: they are answered before the windows start.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
