@@ -144,6 +144,10 @@ ModbusServer::ModbusServer(const RegisterMap& map, ServerLimits limits, QObject*
     : QObject(parent), m_map(map), m_limits(limits) {
     // Connections are taken as they come; those beyond the limit are closed at once.
     m_server.setMaxPendingConnections(std::max(30, m_limits.maxClients));
+    // A burst of connections (a hundred PLCs and panels after a network outage) waits in the
+    // system's queue to be taken and refused; with Qt's default of 50 the rest would be dropped
+    // and retried by the clients seconds later.
+    m_server.setListenBacklogSize(256);
     connect(&m_server, &QTcpServer::newConnection, this, &ModbusServer::Accept);
     m_sweep.setInterval(std::clamp(m_limits.idleMs / 4, 50, 1000));
     connect(&m_sweep, &QTimer::timeout, this, &ModbusServer::Sweep);

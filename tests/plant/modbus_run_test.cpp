@@ -318,15 +318,18 @@ INSTANTIATE_TEST_SUITE_P(BothWordOrders, ModbusWordOrder,
 // A raw client the test plays: connects, sends what the case says, and reads only when told.
 class RawClient {
   public:
-    explicit RawClient(int port) {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // `waitForConnect` false: the connect is begun and the client goes on at once, so that many
+    // can connect while the server (on this thread) has not yet taken any.
+    explicit RawClient(int port, bool waitForConnect = true) {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (waitForConnect ? 0 : SOCK_NONBLOCK), 0);
         int small = 4096;
         ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_port = htons(static_cast<uint16_t>(port));
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 ||
+                    (!waitForConnect && errno == EINPROGRESS);
     }
     ~RawClient() { ::close(m_fd); }
     RawClient(const RawClient&) = delete;
@@ -492,7 +495,20 @@ INSTANTIATE_TEST_SUITE_P(
                     }
                     return clients;
                 },
-                &plant::ServerCounts::refusedClients, 6, false}),
+                &plant::ServerCounts::refusedClients, 6, false},
+        // A hundred connecting at once: all but four are refused, promptly.
+        Hostile{"a hundred at once",
+                [](int port) {
+                    std::vector<std::unique_ptr<RawClient>> clients;
+                    for (int i = 0; i < 100; ++i) {
+                        clients.push_back(std::make_unique<RawClient>(port, false));
+                    }
+                    for (const auto& client : clients) {
+                        client->Send(ReadRequest(0, 6));
+                    }
+                    return clients;
+                },
+                &plant::ServerCounts::refusedClients, 96, false}),
     [](const ::testing::TestParamInfo<Hostile>& info) {
         std::string name = info.param.name;
         for (char& ch : name) {
