@@ -115,8 +115,7 @@ void WriteCsv(std::ostream& out, std::span<const ExportPart> parts, bool withFil
     });
 }
 
-std::string ExportCsv(const std::string& path, std::span<const ExportPart> parts) {
-    const bool withFileColumn = parts.size() > 1;
+std::string ExportCsv(const std::string& path, std::span<const ExportPart> parts, bool withFileColumn) {
     const support::ReplaceResult result = support::ReplaceFile(path, "review", [&](std::FILE* file) {
         int error = 0;
         Write(parts, withFileColumn, [&](std::string_view bytes) {

@@ -21,8 +21,9 @@ struct ExportPart {
 // Writes the CSV text. With withFileColumn the `file` column is added whatever the number of parts.
 void WriteCsv(std::ostream& out, std::span<const ExportPart> parts, bool withFileColumn);
 
-// Writes the CSV file `path` as a whole (a temporary file beside it renamed over it), with the
-// `file` column when there are several parts. Returns an empty text, or why it failed.
-[[nodiscard]] std::string ExportCsv(const std::string& path, std::span<const ExportPart> parts);
+// Writes the CSV file `path` as a whole (a temporary file beside it renamed over it), so a failed
+// export leaves a former file as it was. Returns an empty text, or why it failed.
+[[nodiscard]] std::string ExportCsv(const std::string& path, std::span<const ExportPart> parts,
+                                    bool withFileColumn);
 
 }  // namespace vantorel::review
