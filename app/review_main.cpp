@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/version.h"
-#include "review/band_track.h"
+#include "review/file_bands.h"
 #include "review/config_bands.h"
 #include "review/csv_export.h"
 #include "review/recorded_file.h"

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "review/band.h"
-#include "review/config_bands.h"
 #include "review/run_log.h"
 
 namespace vantorel::review {
@@ -32,17 +31,5 @@ class BandTrack {
   private:
     std::vector<BandChange> m_changes;  // the first one holds from the beginning
 };
-
-enum class BandOrigin { None, RunLog, Given, Configuration };
-
-struct FileBands {
-    BandTrack track;
-    BandOrigin origin = BandOrigin::None;
-};
-
-// The bands of a file, from the first source that has them: its slot in the run log (with the
-// changes during the run), the band given, the slot of its sensor name in a configuration file.
-[[nodiscard]] FileBands ChooseBands(const RecordedFile& file, const RunLog* log, std::optional<Band> given,
-                                    const ConfiguredBands* configured);
 
 }  // namespace vantorel::review

@@ -4,7 +4,7 @@
 
 #include <QTemporaryDir>
 
-#include "review/band_track.h"
+#include "review/file_bands.h"
 #include "review/run_log.h"
 #include "tests/review/review_files.h"
 
