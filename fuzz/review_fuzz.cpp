@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
 
     const RunLog log = ParseRunLog(bytes, "fuzz_run.log");
-    for (const RunLogSlot& slot : log.slots) {
+    for (const RunLogSlot& slot : log.slotLogs) {
         Check(slot.number >= 1 && slot.number <= 8, "slot number");
         for (const BandChange& change : slot.bands) {
             Check(std::isfinite(change.band.setValue) && std::isfinite(change.band.tolerance), "finite band");

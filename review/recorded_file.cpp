@@ -120,7 +120,8 @@ class Parser {
         }
         m_file.status = FileStatus::Read;
         if (m_skipped > 0) {
-            Note(0, std::to_string(m_skipped) + " more bad lines skipped");
+            m_file.problems.push_back(
+                Problem{m_file.path, 0, std::to_string(m_skipped) + " more bad lines skipped"});
         }
     }
 

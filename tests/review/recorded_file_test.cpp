@@ -28,6 +28,11 @@ struct FileCase {
     std::vector<ExpectedProblem> problems;
 };
 
+// A failing case is named, not dumped byte by byte.
+void PrintTo(const FileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const std::string kGfPp = Header("Tank A", "GF\tPP\t");
 
 std::string Lf(std::string text) {
@@ -82,7 +87,8 @@ std::vector<FileCase> Cases() {
          FileStatus::Read,
          {9, 10, 11},
          {{7, "column GF: not a number"},
-          {8, "more values than the 2 columns: \"12-12-2026\\t19:10:44\\t5.0\\t1.2\\t\\x0d\""}}},
+          {8,
+           "more values than the 2 columns of the header: \"12-12-2026\\t19:10:44\\t5.0\\t1.2\\t\\x0d\""}}},
         {"a number in another notation",
          kGfPp + "12-12-2026\t19:10:44\t5e1\t1.2\t\r\n" + "12-12-2026\t19:10:44\tinf\t1.2\t\r\n",
          FileStatus::Read,
