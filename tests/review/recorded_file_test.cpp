@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <charconv>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -211,6 +213,45 @@ TEST(RecordedFile, EveryLayoutOfSavedColumns) {
         }
         EXPECT_EQ(IsoText(file.seconds[0]), "2027-01-31T00:00:59");
     }
+}
+
+// The reader's own decimal conversion must give the very double a standard conversion gives: every
+// statistic and export rests on it. Short and long mantissas, many decimals, and numbers beyond
+// its fast path.
+TEST(RecordedFile, ValuesAreTheNearestDoubles) {
+    std::vector<std::string> texts = {"0",
+                                      "0.1",
+                                      "6553.500000",
+                                      "65535",
+                                      "0.000001",
+                                      "5.",
+                                      "123456789012345",
+                                      "1234567890123456",
+                                      "0.3",
+                                      "99999.999999",
+                                      "12345678.1234567",
+                                      "-5.000000",
+                                      "00012.50",
+                                      "1.000000000000000001"};
+    std::mt19937_64 random(26);
+    for (int i = 0; i < 2000; ++i) {
+        char text[40];
+        std::snprintf(text, sizeof(text), "%.*f", static_cast<int>(random() % 10),
+                      static_cast<double>(random() % 100000000) / 997.0);
+        texts.emplace_back(text);
+    }
+    std::string bytes = Header("S", "GF\t", "");
+    for (const std::string& text : texts) {
+        bytes += "12-12-2026\t19:10:44\t" + text + "\t\r\n";
+    }
+    const RecordedFile file = ParseRecordedFile(bytes, "f.dat");
+    ASSERT_EQ(file.Size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        double expected = 0.0;
+        std::from_chars(texts[i].data(), texts[i].data() + texts[i].size(), expected);
+        EXPECT_EQ(file.columns[0][i], expected) << texts[i];
+    }
+    EXPECT_EQ(file.columnDecimals[0], 18);
 }
 
 // A clock step back keeps the file's order.
