@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "core/version.h"
-#include "review/file_bands.h"
 #include "review/config_bands.h"
 #include "review/csv_export.h"
+#include "review/file_bands.h"
 #include "review/recorded_file.h"
 #include "review/run_log.h"
 #include "review/selection.h"
