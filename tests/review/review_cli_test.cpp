@@ -77,6 +77,11 @@ TEST_F(ReviewCli, EmptyWhereUndefined) {
                            "2026-12-12T19:10:44\n");
     const ReviewRun none = Review({"--stats", "--from", "2026-12-13T00:00:00", tankA});
     EXPECT_EQ(none.out, std::string(kStatsHeader) + tankA.toStdString() + "\t0\t\t\t\t\t\t\t\t\t\t\t\n");
+    // A column the file did not save: no readings of it, and stderr says why.
+    const ReviewRun noColumn = Review({"--stats", tankA, "--column", "TEMP"});
+    EXPECT_EQ(noColumn.code, 0);
+    EXPECT_EQ(noColumn.out, none.out);
+    EXPECT_NE(noColumn.err.find(tankA.toStdString() + ": no column TEMP in this file\n"), std::string::npos);
 }
 
 // A file that cannot be opened or is not an output file: exit 1, said on stderr, the others done.
