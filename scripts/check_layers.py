@@ -24,7 +24,7 @@ LAYERS = [
     ["sensorlink"],
     ["station"],
     ["recording"],
-    ["publish", "print", "plant"],
+    ["publish", "print", "plant", "review"],
     ["startup"],
     ["ui"],
     ["app"],

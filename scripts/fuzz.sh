@@ -3,14 +3,15 @@
 # bounded time:
 #   scripts/fuzz.sh [TARGET] [SECONDS [libFuzzer options...]]     (TARGET ini by default, 60 s)
 # Targets: ini (the INI reader), wire (a sensor's bytes through a slot's read path, over loopback
-# TCP and a pseudo-terminal), history (the address history file and the COM port map).
+# TCP and a pseudo-terminal), history (the address history file and the COM port map), review (an
+# output file and a run log read back by the review, with its statistics and CSV export).
 # New inputs go to fuzz/out/corpus (ini) or fuzz/out/<target>/corpus, crashing inputs to the
 # artifacts directory beside it; the seeds in fuzz/corpus/<target> are only read.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target=ini
 case "${1:-}" in
-  ini | wire | history) target=$1; shift ;;
+  ini | wire | history | review) target=$1; shift ;;
 esac
 seconds="${1:-60}"
 if ! command -v clang++-14 >/dev/null 2>&1 && ! command -v clang++ >/dev/null 2>&1; then
@@ -30,6 +31,18 @@ if [ "$target" = ini ]; then
     fuzz/ini_fuzz.cpp config/inifile/ini_store.cpp support/file_sync.cpp -o "$out/ini_fuzz"
   exec "$out/ini_fuzz" "$out/corpus" fuzz/corpus/ini -dict=fuzz/ini.dict -max_total_time="$seconds" \
     -artifact_prefix="$out/artifacts/" -print_final_stats=1 "${@:2}"
+fi
+
+if [ "$target" = review ]; then
+  # The review's readers are plain C++: built straight from their sources, like the INI reader.
+  out=fuzz/out/review
+  mkdir -p "$out/corpus" "$out/artifacts"
+  "$cxx" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I. \
+    fuzz/review_fuzz.cpp review/recorded_file.cpp review/run_log.cpp review/local_time.cpp review/band.cpp \
+    review/band_track.cpp review/selection.cpp review/selection_stats.cpp review/csv_export.cpp \
+    stats/capability.cpp support/atomic_replace.cpp support/file_sync.cpp -o "$out/review_fuzz"
+  exec "$out/review_fuzz" "$out/corpus" fuzz/corpus/review -dict=fuzz/review.dict -max_len=4096 \
+    -max_total_time="$seconds" -artifact_prefix="$out/artifacts/" -print_final_stats=1 "${@:2}"
 fi
 
 # The other targets run the core itself (Qt, the links, the files): it is built with clang in
