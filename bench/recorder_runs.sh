@@ -24,7 +24,12 @@
 #             slots ten times a second, taking turns for VANTOREL_BENCH_ROUNDS rounds (default 4):
 #             frames recorded and lost, the recorder's CPU, and how old a reading is when a client
 #             reads it (p50, p99, max)
-# Usage: bench/recorder_runs.sh [idle|tcp|serial|line|publish|gone|modbus ...]   (default: the first four)
+#   garbage   triggered recording of 7 TCP sensors at a paced 1000 frames/s, the eighth either one
+#             more of them or a sensor that floods random bytes as fast as the link takes
+#             (simulator --garbage --rate 0), taking turns for VANTOREL_BENCH_ROUNDS rounds
+#             (default 3): the 7 sound sensors' frames recorded and lost, what slot 8 recorded, and
+#             the recorder's CPU
+# Usage: bench/recorder_runs.sh [idle|tcp|serial|line|publish|gone|modbus|garbage ...]   (default: the first four)
 # Builds build-bench/ in Release first (as scripts/bench.sh does). VANTOREL_BENCH_BIN=DIR runs the
 # programs of another program directory instead (for the gone benchmark, e.g. an older build's).
 set -euo pipefail
@@ -63,7 +68,7 @@ start_sim() {
   "$bin/vantorel-sensorsim" --quiet "$@" > "$work/sim.lines" &
   sim_pid=$!
   for _ in $(seq 100); do
-    [ "$(wc -l < "$work/sim.lines")" -ge "$count" ] && return 0
+    [ "$(cat "$work/sim.lines" 2>/dev/null | wc -l)" -ge "$count" ] && return 0
     sleep 0.1
   done
   echo "simulator did not start" >&2
@@ -270,6 +275,42 @@ bench_modbus() {
   wait "$sim_pid" 2>/dev/null || true
 }
 
+bench_garbage() {
+  local rounds=${VANTOREL_BENCH_ROUNDS:-3} frames lost misread eighth_pid slot8 mode
+  local -A cpus=()
+  for round in $(seq "$rounds"); do
+    local order=(sound garbage)
+    [ $((round % 2)) -eq 0 ] && order=(garbage sound)
+    for mode in "${order[@]}"; do
+      start_sim 7 --rate 1000 --channels count --tcp 0 --tcp 0 --tcp 0 --tcp 0 --tcp 0 --tcp 0 --tcp 0
+      mv "$work/sim.lines" "$work/sound.lines"
+      local sound_pid=$sim_pid
+      if [ "$mode" = garbage ]; then
+        start_sim 1 --garbage --rate 0 --tcp 0
+      else
+        start_sim 1 --rate 1000 --channels count --tcp 0
+      fi
+      eighth_pid=$sim_pid
+      cat "$work/sound.lines" "$work/sim.lines" > "$work/all.lines"
+      mv "$work/all.lines" "$work/sim.lines"
+      write_config 2
+      run_recorder 10
+      kill "$sound_pid" "$eighth_pid"
+      wait "$sound_pid" "$eighth_pid" 2>/dev/null || true
+      slot8=$(($(wc -l < "$work/out/_S8.dat") - 5))
+      rm -f "$work/out/_S8.dat"
+      read -r frames lost misread < <(count_frames)
+      cpus[$mode]="${cpus[$mode]:-} $cpu_seconds"
+      echo "garbage (round $round) slot 8 $mode: slots 1-7 ${frames} frames in ${run_seconds} s, lost ${lost}," \
+           "misread ${misread}; slot 8 ${slot8} lines; recorder CPU ${cpu_seconds} s;" \
+           "$(grep -c 'cannot be checked' "$work/recorder.err" || true) notice(s) of unchecked replies"
+    done
+  done
+  # shellcheck disable=SC2086
+  echo "garbage medians of $rounds rounds: recorder CPU with a sound slot 8 $(median ${cpus[sound]}) s," \
+       "with slot 8 flooding noise $(median ${cpus[garbage]}) s"
+}
+
 # CPU seconds (user+sys) a process has used so far.
 cpu_of() {
   local stat
@@ -333,6 +374,7 @@ for t in "${targets[@]}"; do
     publish) bench_publish ;;
     gone) bench_gone ;;
     modbus) bench_modbus ;;
+    garbage) bench_garbage ;;
     *) echo "unknown benchmark $t" >&2; exit 2 ;;
   esac
 done

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <csignal>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "core/event_wait.h"
@@ -265,6 +266,31 @@ TEST(SimTcp, SilentSensorNeverAnswers) {
     ASSERT_TRUE(link);
     Send(*link, Command(7) + Command(5) + Command(50, 1));
     EXPECT_TRUE(ReadUntilQuiet(*link, 500).isEmpty());
+}
+
+TEST(SimTcp, GarbageSensorIdentifiesItselfThenFloodsNoise) {
+    SimProcess sim({"--quiet", "--tcp", "0", "--garbage", "--rate", "0"});
+    ASSERT_TRUE(sim.ok()) << sim.errors().toStdString();
+    auto link = Open(sim, 0);
+    ASSERT_TRUE(link);
+    Send(*link, Command(7));
+    EXPECT_EQ(ReadExactly(*link, kFrame), Padded("VANTOREL SIM 1"));
+    Send(*link, Command(50, 1));
+    const QByteArray flood = ReadExactly(*link, 256 * kFrame);
+    ASSERT_EQ(flood.size(), 256 * kFrame);
+    Send(*link, Command(50, 0));
+    // No frame's shape: the head word of a data reply is nowhere at a frame's start, and the
+    // bytes take most of the values a byte can have.
+    int heads = 0;
+    std::set<char> values;
+    for (qsizetype at = 0; at < flood.size(); at += kFrame) {
+        heads += Word(flood, 0, at) == 0x0055 ? 1 : 0;
+    }
+    for (const char c : flood) {
+        values.insert(c);
+    }
+    EXPECT_EQ(heads, 0);
+    EXPECT_GT(values.size(), 250u);
 }
 
 TEST(SimTcp, ClosesAfterNFramesAndKeepsListening) {

@@ -182,6 +182,10 @@ Invocation ParseCommandLine(const QStringList& args) {
             target.quiet = true;
             continue;
         }
+        if (arg == "--garbage") {
+            target.garbage = true;
+            continue;
+        }
         if (arg == "--bytewise") {
             target.bytewise = true;
             continue;
@@ -270,6 +274,8 @@ Options after a sensor apply to that sensor; options before the first sensor are
   --head W0,W1         words 0 and 1 of each data reply, in hexadecimal (default 0055,0005)
   --stray K,N          after every K-th data reply, N stray bytes (0xEE), as line noise would add
   --silent             never answer
+  --garbage            data replies are 36 random bytes each (the identification stays proper);
+                       with --rate 0 automatic sending floods the link with noise
   --close-after N      TCP: close the connection after sending N frames (any replies) on it
   --seq-word K         word (13..17) that carries the sequence number (default 13)
   --baud B             pty: pace automatic sending to a serial line of B baud (10 bits per byte,

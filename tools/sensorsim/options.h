@@ -36,6 +36,9 @@ struct SensorOptions {
     int strayEvery = 0;
     int strayBytes = 0;
     bool silent = false;
+    // Data replies are random bytes without a frame's shape (seeded, the same every run): with
+    // automatic sending at rate 0, a flood of noise after a proper identification.
+    bool garbage = false;
     int closeAfter = 0;  // TCP: frames per connection, 0 = never close
     int seqWord = 13;
     bool quiet = false;

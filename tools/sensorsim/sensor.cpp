@@ -202,6 +202,12 @@ QByteArray Sensor::build(Reply reply) {
     QByteArray bytes;
     if (reply == Reply::Identification) {
         bytes = IdentificationText(m_options);
+    } else if (m_options.garbage) {
+        bytes.resize(kFrameBytes);
+        for (char& c : bytes) {
+            m_noise = m_noise * 1103515245u + 12345u;
+            c = static_cast<char>(m_noise >> 16);
+        }
     } else {
         Words words{};
         words[0] = m_options.headWord0;

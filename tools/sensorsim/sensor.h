@@ -48,6 +48,7 @@ class Sensor : public QObject {
     ValueGenerator m_gf;
     ValueGenerator m_pp;
     uint16_t m_sequence = 0;
+    uint32_t m_noise = 7;  // the random bytes of --garbage
     // Bumped whenever the peer changes, so replies delayed for an old peer are dropped.
     quint64 m_session = 0;
 
