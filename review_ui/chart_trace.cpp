@@ -48,10 +48,14 @@ void ReduceToColumns(std::span<const double> x, std::span<const double> y, std::
         const std::size_t end = static_cast<std::size_t>(to - x.begin());
         for (std::size_t i = static_cast<std::size_t>(from - x.begin()); i < end; ++i) {
             const double position = (x[i] - request.x0) * scale;
-            // Readings beyond the edges share one column each side: only their line to the edge counts.
-            const int column = position < 0                ? -1
-                               : position >= request.width ? request.width
-                                                           : static_cast<int>(position);
+            // Readings beyond the edges share one column each side: only their line to the edge
+            // counts. A reading on the right edge itself belongs to the last column.
+            int column = -1;
+            if (position >= request.width) {
+                column = x[i] <= request.x1 ? request.width - 1 : request.width;
+            } else if (position >= 0) {
+                column = static_cast<int>(position);
+            }
             const double v = y[i];
             const bool isOut = judged && out[i] != 0;
             if (!startsStretch && !groups.empty() && groups.back().column == column) {
