@@ -23,7 +23,7 @@
 
 #ifdef VANTOREL_REVIEW_WINDOW
 #include <QApplication>
-#include <QFile>
+#include <QSaveFile>
 
 #include "review_ui/chart_export.h"
 #include "review_ui/chart_painter.h"
@@ -298,9 +298,10 @@ int RunWindow(int argc, char** argv, const Options& options) {
     }
     window.show();
     if (!smoke.isEmpty()) {
-        QFile out(smoke);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            out.write(window.OpenedSummary().toLocal8Bit()) < 0) {
+        // Written whole under its name (renamed into place), so a reader never sees half of it.
+        QSaveFile out(smoke);
+        if (!out.open(QIODevice::WriteOnly) || out.write(window.OpenedSummary().toLocal8Bit()) < 0 ||
+            !out.commit()) {
             std::cerr << "vantorel-review: " << smoke.toStdString() << ": " << out.errorString().toStdString()
                       << '\n';
             return kExitFileFailed;
