@@ -102,6 +102,7 @@ int One(const std::string& path, int rounds) {
     const double megabytes = static_cast<double>(FileSize(path)) / 1e6;
     double floorBest = 1e9;
     double readerBest = 1e9;
+    double readerFirst = 0.0;  // the first open, whose arrays take fresh pages from the system
     std::size_t readings = 0;
     long checksum = 0;
     for (int r = 0; r < rounds; ++r) {
@@ -110,7 +111,9 @@ int One(const std::string& path, int rounds) {
         floorBest = std::min(floorBest, Seconds(start));
         start = Clock::now();
         const vantorel::review::RecordedFile file = vantorel::review::ReadRecordedFile(path);
-        readerBest = std::min(readerBest, Seconds(start));
+        const double took = Seconds(start);
+        readerBest = std::min(readerBest, took);
+        readerFirst = r == 0 ? took : readerFirst;
         readings = file.Size();
         if (!file.problems.empty()) {
             std::fprintf(stderr, "%s\n", vantorel::review::ProblemText(file.problems[0]).c_str());
@@ -120,8 +123,8 @@ int One(const std::string& path, int rounds) {
     std::printf("file            %s (%.1f MB, %zu readings)\n", path.c_str(), megabytes, readings);
     std::printf("floor           %.3f s  %.0f MB/s  (read and split, best of %d; %ld pieces)\n", floorBest,
                 megabytes / floorBest, rounds, checksum / rounds);
-    std::printf("review reader   %.3f s  %.0f MB/s  (best of %d)\n", readerBest, megabytes / readerBest,
-                rounds);
+    std::printf("review reader   %.3f s  %.0f MB/s  (best of %d; the first %.3f s)\n", readerBest,
+                megabytes / readerBest, rounds, readerFirst);
     std::printf("reader / floor  %.2f of the floor's speed (goal at least 0.50); open %s the 1.5 s goal\n",
                 floorBest / readerBest, readerBest <= 1.5 ? "within" : "beyond");
     return 0;

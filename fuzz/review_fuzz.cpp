@@ -3,12 +3,14 @@
 // every reading, line numbers rising within the input, no reading from a file that is not an output
 // file), and the statistics and the CSV export of whatever was read must take it.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string_view>
+#include <vector>
 
 #include "review/band_track.h"
 #include "review/csv_export.h"
@@ -54,8 +56,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         Check(problem.line >= 0 && problem.line <= lineCount, "problem line within the input");
     }
 
+    // Every value kept is what a standard conversion makes of its field in its line.
+    std::vector<std::string_view> lines;
+    for (std::string_view rest = bytes;;) {
+        const std::size_t newline = rest.find('\n');
+        lines.push_back(rest.substr(0, newline));
+        if (newline == std::string_view::npos) {
+            break;
+        }
+        rest.remove_prefix(newline + 1);
+    }
+    for (std::size_t i = 0; i < file.Size(); ++i) {
+        std::string_view line = lines[file.lines[i] - 1];
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        std::size_t at = 19;  // after the date and the time
+        for (std::size_t c = 0; c < file.columns.size(); ++c) {
+            Check(at < line.size() && line[at] == '\t', "a tab before every value");
+            const std::size_t from = at + 1;
+            at = std::min(line.find('\t', from), line.size());
+            double expected = 0.0;
+            const auto result =
+                std::from_chars(line.data() + from, line.data() + at, expected, std::chars_format::fixed);
+            Check(result.ec == std::errc() && result.ptr == line.data() + at, "a value is a whole field");
+            Check(file.columns[c][i] == expected, "a value is its field's nearest double");
+        }
+    }
+
     const RunLog log = ParseRunLog(bytes, "fuzz_run.log");
-    for (const RunLogSlot& slot : log.slots) {
+    for (const RunLogSlot& slot : log.slotLogs) {
         Check(slot.number >= 1 && slot.number <= 8, "slot number");
         for (const BandChange& change : slot.bands) {
             Check(std::isfinite(change.band.setValue) && std::isfinite(change.band.tolerance), "finite band");

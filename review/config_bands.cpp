@@ -28,7 +28,7 @@ ConfiguredBands ReadConfiguredBands(const std::string& path) {
     config::ApplyAfterLoadRules(cfg);
     for (int n = 1; n <= 8; ++n) {
         const config::SensorConfig& sensor = cfg.sensor[static_cast<std::size_t>(n)];
-        bands.slots[static_cast<std::size_t>(n - 1)] =
+        bands.slotLogs[static_cast<std::size_t>(n - 1)] =
             ConfiguredSlot{sensor.name, sensor.enable != 0, Band{sensor.setValue, sensor.tolerance}};
     }
     bands.read = true;
@@ -37,7 +37,7 @@ ConfiguredBands ReadConfiguredBands(const std::string& path) {
 
 std::optional<Band> BandForSensor(const ConfiguredBands& bands, const std::string& sensorName) {
     const ConfiguredSlot* found = nullptr;
-    for (const ConfiguredSlot& slot : bands.slots) {
+    for (const ConfiguredSlot& slot : bands.slotLogs) {
         if (slot.name == sensorName && (found == nullptr || (slot.enabled && !found->enabled))) {
             found = &slot;
         }

@@ -17,9 +17,9 @@ struct ConfiguredSlot {
 };
 
 struct ConfiguredBands {
-    bool read = false;                    // false: the file could not be read (see problem)
-    std::string problem;                  // why, for a message
-    std::array<ConfiguredSlot, 8> slots;  // slot 1 at index 0
+    bool read = false;                       // false: the file could not be read (see problem)
+    std::string problem;                     // why, for a message
+    std::array<ConfiguredSlot, 8> slotLogs;  // slot 1 at index 0
 };
 
 // Reads the slots of a configuration file as the station loads it (missing items take their defaults).

@@ -139,7 +139,7 @@ class LogParser {
     }
 
     RunLogSlot& SlotOf(int number, const std::string& name) {
-        for (auto& slot : m_log.slots) {
+        for (auto& slot : m_log.slotLogs) {
             if (slot.number == number) {
                 return slot;
             }
@@ -147,8 +147,8 @@ class LogParser {
         RunLogSlot slot;
         slot.number = number;
         slot.name = name;
-        m_log.slots.push_back(slot);
-        return m_log.slots.back();
+        m_log.slotLogs.push_back(slot);
+        return m_log.slotLogs.back();
     }
 
     void SlotLine(RunLogSlot& slot, LocalMillis time, const std::vector<std::string_view>& fields,
@@ -254,7 +254,7 @@ RunLog ReadRunLog(const std::string& path) {
     if (std::filesystem::is_regular_file(path, ec)) {
         in.open(path, std::ios::binary);
     }
-    if (!in) {
+    if (!in.is_open() || !in) {
         RunLog log;
         log.path = path;
         log.problems.push_back(Problem{path, 0, "cannot be opened"});
@@ -282,12 +282,12 @@ std::string RunLogPathFor(const RecordedFile& file) {
 
 const RunLogSlot* SlotForFile(const RunLog& log, const RecordedFile& file) {
     const std::string_view base = BaseName(file.path);
-    for (const auto& slot : log.slots) {
+    for (const auto& slot : log.slotLogs) {
         if (!slot.file.empty() && BaseName(slot.file) == base) {
             return &slot;
         }
     }
-    for (const auto& slot : log.slots) {
+    for (const auto& slot : log.slotLogs) {
         if (!file.sensorName.empty() && slot.name == file.sensorName) {
             return &slot;
         }

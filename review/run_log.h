@@ -58,8 +58,8 @@ struct RunLog {
     std::vector<std::string> headerLines;
     std::optional<LocalMillis> start;
     std::optional<LocalMillis> stop;
-    std::vector<LogEvent> events;   // the run's own events (Start, Pause, Continue, Stop)
-    std::vector<RunLogSlot> slots;  // in the order the log names them
+    std::vector<LogEvent> events;      // the run's own events (Start, Pause, Continue, Stop)
+    std::vector<RunLogSlot> slotLogs;  // in the order the log names them
     std::vector<Problem> problems;
 };
 

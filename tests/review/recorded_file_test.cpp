@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <charconv>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,11 @@ struct FileCase {
     std::vector<uint32_t> lines;  // line numbers of the readings kept
     std::vector<ExpectedProblem> problems;
 };
+
+// A failing case is named, not dumped byte by byte.
+void PrintTo(const FileCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const std::string kGfPp = Header("Tank A", "GF\tPP\t");
 
@@ -82,7 +89,8 @@ std::vector<FileCase> Cases() {
          FileStatus::Read,
          {9, 10, 11},
          {{7, "column GF: not a number"},
-          {8, "more values than the 2 columns: \"12-12-2026\\t19:10:44\\t5.0\\t1.2\\t\\x0d\""}}},
+          {8,
+           "more values than the 2 columns of the header: \"12-12-2026\\t19:10:44\\t5.0\\t1.2\\t\\x0d\""}}},
         {"a number in another notation",
          kGfPp + "12-12-2026\t19:10:44\t5e1\t1.2\t\r\n" + "12-12-2026\t19:10:44\tinf\t1.2\t\r\n",
          FileStatus::Read,
@@ -205,6 +213,45 @@ TEST(RecordedFile, EveryLayoutOfSavedColumns) {
         }
         EXPECT_EQ(IsoText(file.seconds[0]), "2027-01-31T00:00:59");
     }
+}
+
+// The reader's own decimal conversion must give the very double a standard conversion gives: every
+// statistic and export rests on it. Short and long mantissas, many decimals, and numbers beyond
+// its fast path.
+TEST(RecordedFile, ValuesAreTheNearestDoubles) {
+    std::vector<std::string> texts = {"0",
+                                      "0.1",
+                                      "6553.500000",
+                                      "65535",
+                                      "0.000001",
+                                      "5.",
+                                      "123456789012345",
+                                      "1234567890123456",
+                                      "0.3",
+                                      "99999.999999",
+                                      "12345678.1234567",
+                                      "-5.000000",
+                                      "00012.50",
+                                      "1.000000000000000001"};
+    std::mt19937_64 random(26);
+    for (int i = 0; i < 2000; ++i) {
+        char text[40];
+        std::snprintf(text, sizeof(text), "%.*f", static_cast<int>(random() % 10),
+                      static_cast<double>(random() % 100000000) / 997.0);
+        texts.emplace_back(text);
+    }
+    std::string bytes = Header("S", "GF\t", "");
+    for (const std::string& text : texts) {
+        bytes += "12-12-2026\t19:10:44\t" + text + "\t\r\n";
+    }
+    const RecordedFile file = ParseRecordedFile(bytes, "f.dat");
+    ASSERT_EQ(file.Size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        double expected = 0.0;
+        std::from_chars(texts[i].data(), texts[i].data() + texts[i].size(), expected);
+        EXPECT_EQ(file.columns[0][i], expected) << texts[i];
+    }
+    EXPECT_EQ(file.columnDecimals[0], 18);
 }
 
 // A clock step back keeps the file's order.

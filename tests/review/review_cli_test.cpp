@@ -19,16 +19,16 @@ using vantorel::testing::WriteBytes;
 
 namespace {
 
-struct Run {
+struct ReviewRun {
     int code = -1;
     std::string out;
     std::string err;
 };
 
-Run Review(const QStringList& args) {
+ReviewRun Review(const QStringList& args) {
     QProcess process;
     process.start(vantorel::testing::ProgramPath("vantorel-review"), args);
-    Run run;
+    ReviewRun run;
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit) {
         process.kill();
         return run;
@@ -58,7 +58,7 @@ class ReviewCli : public ::testing::Test {
 };
 
 TEST_F(ReviewCli, StatsLineAndTheSkippedLineOnStderr) {
-    const Run run = Review({"--stats", tankA, "--band", "5,0.1"});
+    const ReviewRun run = Review({"--stats", tankA, "--band", "5,0.1"});
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(run.out, std::string(kStatsHeader) + tankA.toStdString() +
                            "\t3\t5.033333\t0.152753\t4.900000\t5.200000\t33.33\t0.150\t0.100\t0.218\t0.145\t"
@@ -70,13 +70,18 @@ TEST_F(ReviewCli, StatsLineAndTheSkippedLineOnStderr) {
 
 // Without a band the judgement and the indices are empty; one reading has no deviation.
 TEST_F(ReviewCli, EmptyWhereUndefined) {
-    const Run run = Review({"--stats", "--to", "2026-12-12 19:10:44", tankA, "--column", "PP"});
+    const ReviewRun run = Review({"--stats", "--to", "2026-12-12 19:10:44", tankA, "--column", "PP"});
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(run.out, std::string(kStatsHeader) + tankA.toStdString() +
                            "\t2\t1.200000\t0.000000\t1.200000\t1.200000\t\t\t\t\t\t2026-12-12T19:10:44\t"
                            "2026-12-12T19:10:44\n");
-    const Run none = Review({"--stats", "--from", "2026-12-13T00:00:00", tankA});
+    const ReviewRun none = Review({"--stats", "--from", "2026-12-13T00:00:00", tankA});
     EXPECT_EQ(none.out, std::string(kStatsHeader) + tankA.toStdString() + "\t0\t\t\t\t\t\t\t\t\t\t\t\n");
+    // A column the file did not save: no readings of it, and stderr says why.
+    const ReviewRun noColumn = Review({"--stats", tankA, "--column", "TEMP"});
+    EXPECT_EQ(noColumn.code, 0);
+    EXPECT_EQ(noColumn.out, none.out);
+    EXPECT_NE(noColumn.err.find(tankA.toStdString() + ": no column TEMP in this file\n"), std::string::npos);
 }
 
 // A file that cannot be opened or is not an output file: exit 1, said on stderr, the others done.
@@ -84,7 +89,7 @@ TEST_F(ReviewCli, TheOtherFilesAreStillDone) {
     const QString text = Path("notes.txt");
     WriteBytes(text.toStdString(), "shopping list\n");
     const QString missing = Path("missing.dat");
-    const Run run = Review({"--stats", missing, tankA, text});
+    const ReviewRun run = Review({"--stats", missing, tankA, text});
     EXPECT_EQ(run.code, 1);
     EXPECT_EQ(run.out.substr(0, sizeof(kStatsHeader) - 1), kStatsHeader);
     EXPECT_NE(run.out.find(tankA.toStdString() + "\t3\t"), std::string::npos);
@@ -118,7 +123,7 @@ TEST_F(ReviewCli, WrongUsageIsExitTwo) {
         {{"--stats", tankA, "--column", "GF", "--column", "PP"}, "--column given twice"},
     };
     for (const auto& [args, message] : cases) {
-        const Run run = Review(args);
+        const ReviewRun run = Review(args);
         EXPECT_EQ(run.code, 2) << args.join(' ').toStdString();
         EXPECT_EQ(run.err.rfind("vantorel-review: " + message, 0), 0u) << run.err;
         EXPECT_NE(run.err.find("Usage: vantorel-review"), std::string::npos);
@@ -127,7 +132,7 @@ TEST_F(ReviewCli, WrongUsageIsExitTwo) {
 #ifndef VANTOREL_REVIEW_WINDOW
     // The window's build draws pictures (tests/review_ui); this one says it cannot.
     for (const char* image : {"chart.png", "chart.SVG", "chart.pdf"}) {
-        const Run run = Review({"--export", Path(image), tankA});
+        const ReviewRun run = Review({"--export", Path(image), tankA});
         EXPECT_EQ(run.code, 2);
         EXPECT_EQ(run.err, "vantorel-review: image export needs the window build\n");
         EXPECT_FALSE(QFile::exists(Path(image)));
@@ -143,7 +148,7 @@ TEST_F(ReviewCli, ExportBetweenInclusiveBounds) {
                                         "12-12-2026\t19:10:45\t2.000000\t\r\n"
                                         "12-12-2026\t19:10:46\t3.000000\t\r\n");
     const QString csv = Path("out.csv");
-    const Run run = Review(
+    const ReviewRun run = Review(
         {"--export", csv, "--from", "2026-12-12T19:10:44", "--to", "2026-12-12 19:10:45", tankA, other});
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(ReadBytes(csv.toStdString()),
@@ -176,17 +181,17 @@ TEST_F(ReviewCli, BandFromTheConfigurationOrTheRunLog) {
     s->file_name = Path("line.cfg").toStdString();
     ASSERT_EQ(vantorel::config::SaveConfigurationFileToDisk(*s, cfg), 0);
 
-    const Run fromConfig = Review({"--stats", tankA, "--config", Path("line.cfg")});
+    const ReviewRun fromConfig = Review({"--stats", tankA, "--config", Path("line.cfg")});
     EXPECT_EQ(fromConfig.code, 0);
     EXPECT_NE(fromConfig.out.find("\t33.33\t0.150\t0.100\t"), std::string::npos) << fromConfig.out;
 
     WriteBytes(Path("A12_run.log").toStdString(),
                "2026-12-12 19:10:40.000\tSlot 2 Tank A\tset value 5.0000\ttolerance 0.3000\tCOM 1\tfile "
                "/data/A12_Tank A.dat\r\n");
-    const Run fromLog = Review({"--stats", tankA, "--band", "5,0.1"});
+    const ReviewRun fromLog = Review({"--stats", tankA, "--band", "5,0.1"});
     EXPECT_NE(fromLog.out.find("\t0.00\t0.451\t0.401\t"), std::string::npos) << fromLog.out;
 
-    const Run badConfig = Review({"--stats", tankA, "--config", Path("none.cfg")});
+    const ReviewRun badConfig = Review({"--stats", tankA, "--config", Path("none.cfg")});
     EXPECT_EQ(badConfig.code, 1);
     EXPECT_NE(badConfig.err.find("none.cfg: no such file"), std::string::npos);
 }

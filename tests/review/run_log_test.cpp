@@ -40,8 +40,8 @@ TEST(RunLog, BandsEpisodesAndEventsOfEachSlot) {
     EXPECT_EQ(log.headerLines.size(), 4u);
     ASSERT_TRUE(log.start && log.stop);
     EXPECT_EQ(MillisText(*log.start), "2026-12-12 19:40:01.204");
-    ASSERT_EQ(log.slots.size(), 2u);
-    const RunLogSlot& a = log.slots[0];
+    ASSERT_EQ(log.slotLogs.size(), 2u);
+    const RunLogSlot& a = log.slotLogs[0];
     EXPECT_EQ(a.name, "Tank A");
     EXPECT_EQ(a.file, "/data/Batch7_Tank A.dat");
     EXPECT_EQ(a.link, "TCP 10.0.0.7:10001");
@@ -57,8 +57,8 @@ TEST(RunLog, BandsEpisodesAndEventsOfEachSlot) {
     ASSERT_EQ(a.events.size(), 1u);
     EXPECT_EQ(a.events[0].text, "disconnected");
     EXPECT_EQ(a.summary, "replies 583\tmean 10.0125");
-    EXPECT_EQ(log.slots[1].bands[0].band.Limits().lower, 0.0);  // 4 - 5 is held at 0
-    ASSERT_EQ(log.events.size(), 3u);                           // Start, Pause, Stop
+    EXPECT_EQ(log.slotLogs[1].bands[0].band.Limits().lower, 0.0);  // 4 - 5 is held at 0
+    ASSERT_EQ(log.events.size(), 3u);                              // Start, Pause, Stop
     EXPECT_EQ(log.events[1].text, "Pause");
 }
 
@@ -72,9 +72,9 @@ TEST(RunLog, AKilledRunAndLinesItDoesNotKnow) {
         "garbage\r\n"
         "2026-12-12 19:40:03.000\tSlot 3 Oven\tback in tol",
         "run.log");
-    ASSERT_EQ(log.slots.size(), 1u);
-    ASSERT_EQ(log.slots[0].outOfTolerance.size(), 1u);
-    EXPECT_FALSE(log.slots[0].outOfTolerance[0].end);
+    ASSERT_EQ(log.slotLogs.size(), 1u);
+    ASSERT_EQ(log.slotLogs[0].outOfTolerance.size(), 1u);
+    EXPECT_FALSE(log.slotLogs[0].outOfTolerance[0].end);
     EXPECT_EQ(log.events.back().text, "Something new\tx");
     ASSERT_EQ(log.problems.size(), 2u);
     EXPECT_EQ(ProblemText(log.problems[0]).rfind("run.log:4: no time stamp", 0), 0u);
@@ -149,8 +149,8 @@ TEST(RunLog, WhereAFilesBandComesFrom) {
     other.sensorName = "Tank C";
     ConfiguredBands configured;
     configured.read = true;
-    configured.slots[4] = ConfiguredSlot{"Tank C", false, Band{3.0, 0.5}};
-    configured.slots[6] = ConfiguredSlot{"Tank C", true, Band{7.0, 0.5}};
+    configured.slotLogs[4] = ConfiguredSlot{"Tank C", false, Band{3.0, 0.5}};
+    configured.slotLogs[6] = ConfiguredSlot{"Tank C", true, Band{7.0, 0.5}};
 
     EXPECT_EQ(ChooseBands(tankA, &log, Band{1, 1}, &configured).origin, BandOrigin::RunLog);
     EXPECT_EQ(ChooseBands(other, &log, Band{1, 1}, &configured).origin, BandOrigin::Given);
