@@ -21,7 +21,7 @@ bool ReviewDocument::Open(const std::vector<std::string>& paths) {
             loaded.log = review::ReadRunLog(logPath);
             m_problems.insert(m_problems.end(), loaded.log->problems.begin(), loaded.log->problems.end());
             if (const review::RunLogSlot* slot = review::SlotForFile(*loaded.log, loaded.file)) {
-                loaded.logSlot = static_cast<int>(slot - loaded.log->slots.data());
+                loaded.logSlot = static_cast<int>(slot - loaded.log->slotLogs.data());
             }
         }
         m_files.push_back(std::move(loaded));

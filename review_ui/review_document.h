@@ -22,7 +22,7 @@ struct LoadedFile {
     review::FileBands bands;
 
     [[nodiscard]] const review::RunLogSlot* Slot() const {
-        return log && logSlot >= 0 ? &log->slots[static_cast<std::size_t>(logSlot)] : nullptr;
+        return log && logSlot >= 0 ? &log->slotLogs[static_cast<std::size_t>(logSlot)] : nullptr;
     }
 };
 
