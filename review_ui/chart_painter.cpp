@@ -279,6 +279,7 @@ void ChartPainter::Paint(QPainter& painter, const QRect& area, const ChartScene&
             static_cast<int>(std::count_if(panel.marks.begin(), panel.marks.end(), [&](const ChartMark& m) {
                 return m.x >= view.x0 && m.x <= view.x1;
             }));
+        double textEnd = -1e9;
         for (const ChartMark& mark : panel.marks) {
             if (mark.x < view.x0 || mark.x > view.x1) {
                 continue;
@@ -292,9 +293,11 @@ void ChartPainter::Paint(QPainter& painter, const QRect& area, const ChartScene&
             triangle.lineTo(x, plot.top() + 7);
             triangle.closeSubpath();
             painter.fillPath(triangle, QColor(0x40, 0x40, 0x40));
-            if (visibleMarks <= 12) {
+            // Texts that would run into the one before are left to their mark.
+            if (visibleMarks <= 12 && x + 5 >= textEnd) {
                 painter.setPen(QColor(0x40, 0x40, 0x40));
                 painter.drawText(QPointF(x + 5, plot.top() + fm.ascent() + 1), mark.text);
+                textEnd = x + 5 + fm.horizontalAdvance(mark.text) + fm.averageCharWidth();
             }
         }
 

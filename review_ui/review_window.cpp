@@ -74,7 +74,9 @@ ReviewWindow::ReviewWindow(QWidget* parent) : QMainWindow(parent) {
     m_cursorText = new QLabel;
     m_cursorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_cursorText->setAccessibleName(QStringLiteral("Cursors"));
-    m_cursorText->setWordWrap(true);
+    // Room for both cursors and their difference, so the chart does not jump as they are set.
+    m_cursorText->setMinimumHeight(m_cursorText->fontMetrics().lineSpacing() * 3 + 4);
+    m_cursorText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_selectionText = new QLabel;
     m_selectionText->setAccessibleName(QStringLiteral("Selection"));
 
@@ -90,6 +92,7 @@ ReviewWindow::ReviewWindow(QWidget* parent) : QMainWindow(parent) {
     splitter->addWidget(BuildSidePanel());
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 1);
+    splitter->setSizes({1000, 520});
     setCentralWidget(splitter);
 
     auto* bar = addToolBar(QStringLiteral("Chart"));
@@ -162,7 +165,7 @@ QWidget* ReviewWindow::BuildSidePanel() {
                               QStringLiteral("Band"), QStringLiteral("From")});
     m_files->setRootIsDecorated(false);
     filesLayout->addWidget(m_files);
-    layout->addWidget(filesBox, 2);
+    layout->addWidget(filesBox, 1);
 
     auto* bandBox = new QGroupBox(QStringLiteral("Band of files without a run log"));
     auto* bandLayout = new QFormLayout(bandBox);
@@ -203,14 +206,14 @@ QWidget* ReviewWindow::BuildSidePanel() {
     m_stats->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_stats->verticalHeader()->setVisible(true);
     statsLayout->addWidget(m_stats);
-    layout->addWidget(statsBox, 3);
+    layout->addWidget(statsBox, 4);
 
     auto* problemsBox = new QGroupBox(QStringLiteral("Problems"));
     auto* problemsLayout = new QVBoxLayout(problemsBox);
     m_problems = new QListWidget;
     m_problems->setAccessibleName(QStringLiteral("Problems"));
     problemsLayout->addWidget(m_problems);
-    layout->addWidget(problemsBox, 2);
+    layout->addWidget(problemsBox, 1);
     return panel;
 }
 
