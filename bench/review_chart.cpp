@@ -3,7 +3,8 @@
 // input (a notch of the wheel, a step of a middle-button drag), as the window does it. The same
 // steps are then drawn by QCustomPlot (one graph of the same readings, adaptive sampling on), the
 // library of the station's strip charts, for comparison. Not a Google Benchmark program: the
-// figures are frames per second over a sequence of steps, with the slowest frame.
+// figures are frames per second over a sequence of steps, with the slowest frame. The whole review
+// window is measured too, where each step also brings the statistics of the selection up to date.
 //   review-chart [READINGS [WIDTHxHEIGHT]]   1000000 readings, 1600x900
 #include <qcustomplot.h>
 
@@ -23,6 +24,7 @@
 
 #include "review_ui/chart_widget.h"
 #include "review_ui/review_document.h"
+#include "review_ui/review_window.h"
 
 namespace {
 
@@ -151,6 +153,36 @@ int main(int argc, char** argv) {
     };
     Print("review", "pan at an eighth, middle drag", Frames(120, pan, draw));
     Mouse(chart, QEvent::MouseButtonRelease, middle, Qt::MiddleButton, Qt::NoButton);
+
+    // The whole window: each step also brings the statistics of the readings on view up to date.
+    {
+        rui::ReviewWindow window;
+        window.resize(width + 500, height);
+        window.show();
+        while (window.windowHandle() == nullptr || !window.windowHandle()->isExposed()) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        window.SetGivenBand(vantorel::review::Band{50.0, 6.0});
+        window.OpenFiles({path}, true);
+        rui::ChartWidget& inWindow = window.Chart();
+        const QPoint at = inWindow.Plots().front().center();
+        const auto drawWindow = [&] { inWindow.repaint(); };
+        Print("window", "zoom in, wheel notch by notch",
+              Frames(
+                  40, [&](int) { Wheel(inWindow, at, 120); }, drawWindow));
+        Print("window", "zoom out, wheel notch by notch",
+              Frames(
+                  40, [&](int) { Wheel(inWindow, at, -120); }, drawWindow));
+        const auto panWindow = [&](int i) {
+            if (i == 0) {
+                Mouse(inWindow, QEvent::MouseButtonPress, at, Qt::MiddleButton, Qt::MiddleButton);
+            }
+            Mouse(inWindow, QEvent::MouseMove, at + QPoint((i + 1) * 10 * (i % 2 ? 1 : -1) / 2, 0),
+                  Qt::NoButton, Qt::MiddleButton);
+        };
+        Print("window", "pan everything, middle drag", Frames(120, panWindow, drawWindow));
+        Mouse(inWindow, QEvent::MouseButtonRelease, at, Qt::MiddleButton, Qt::NoButton);
+    }
 
     // QCustomPlot: the same readings in one graph, adaptive sampling on, the same steps.
     QCustomPlot plot2;
