@@ -121,7 +121,7 @@ double YAt(const QRect& plot, std::pair<double, double> y, double py) {
 }
 
 QString AxisText(review::TimeAxis axis, double x, bool withDate) {
-    if (axis == review::TimeAxis::ReadingNumber) {
+    if (axis == review::TimeAxis::ReadingNumber || !(std::abs(x) < 1e14)) {
         return QString::number(x, 'f', std::abs(x - std::round(x)) < 1e-9 ? 0 : 2);
     }
     const double whole = std::floor(x);

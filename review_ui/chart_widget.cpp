@@ -86,8 +86,11 @@ void ChartWidget::ViewChanged() {
 void ChartWidget::ZoomX(double factor, double aboutX) {
     const double x0 = aboutX - (aboutX - m_view.x0) / factor;
     const double x1 = aboutX + (m_view.x1 - aboutX) / factor;
-    // Not closer than a millisecond of spread time or a thousandth of a reading.
-    if (x1 - x0 < 1e-3) {
+    // Not closer than a millisecond of spread time or a thousandth of a reading, and not further
+    // out than a thousand times the readings' extent (a day at least): beyond that the axis would
+    // leave the calendar.
+    const double widest = std::max(1000.0 * (m_scene.xMax - m_scene.xMin), 86400.0);
+    if (x1 - x0 < 1e-3 || (x1 - x0 > widest && factor < 1)) {
         return;
     }
     m_view.x0 = x0;
@@ -118,9 +121,14 @@ void ChartWidget::wheelEvent(QWheelEvent* event) {
         if (p >= 0 && static_cast<std::size_t>(p) < m_view.y.size()) {
             const double about = YAt(plots[p], m_view.y[p], at.y());
             auto& [y0, y1] = m_view.y[p];
-            y0 = about - (about - y0) / factor;
-            y1 = about + (y1 - about) / factor;
-            ViewChanged();
+            const double lower = about - (about - y0) / factor;
+            const double upper = about + (y1 - about) / factor;
+            // A range the doubles still resolve into the plot's pixels.
+            if (upper - lower > 1e-9 * std::max(1.0, std::abs(about)) && std::isfinite(upper - lower)) {
+                y0 = lower;
+                y1 = upper;
+                ViewChanged();
+            }
         }
     } else {
         ZoomX(factor, XAt(plots.front(), m_view, at.x()));

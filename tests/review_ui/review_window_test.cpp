@@ -172,6 +172,12 @@ TEST_F(ReviewWindowTest, WheelBoxDragAndKeysZoomAndPanTheStatisticsFollow) {
     // The arrow keys pan a tenth; Home is everything again.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
     EXPECT_NEAR(Chart().View().x0, before.x0 + shift - 0.1 * (before.x1 - before.x0), 1e-6);
+    // Zooming out stops at a day or a thousand times the run, before the axis leaves the calendar.
+    for (int notch = 0; notch < 200; ++notch) {
+        Wheel(pointer, -120);
+    }
+    EXPECT_LE(Chart().View().x1 - Chart().View().x0, 86400 * 1.25);
+    EXPECT_GT(Chart().View().x1 - Chart().View().x0, 86400 / 1.25);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
     EXPECT_EQ(Chart().View().x0, all.x0);
     EXPECT_EQ(Chart().View().x1, all.x1);
