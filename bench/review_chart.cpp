@@ -166,7 +166,12 @@ int main(int argc, char** argv) {
         window.OpenFiles({path}, true);
         rui::ChartWidget& inWindow = window.Chart();
         const QPoint at = inWindow.Plots().front().center();
-        const auto drawWindow = [&] { inWindow.repaint(); };
+        // A frame is a pass of the event loop, as in the window: the chart's repaint the step asked
+        // for, and the statistics' timer when it is due.
+        const auto drawWindow = [&] {
+            QApplication::processEvents();
+            inWindow.repaint();
+        };
         Print("window", "zoom in, wheel notch by notch",
               Frames(
                   40, [&](int) { Wheel(inWindow, at, 120); }, drawWindow));
@@ -181,6 +186,9 @@ int main(int argc, char** argv) {
                   Qt::NoButton, Qt::MiddleButton);
         };
         Print("window", "pan everything, middle drag", Frames(120, panWindow, drawWindow));
+        Print("window", "statistics of everything on view",
+              Frames(
+                  20, [&](int) { (void)window.Statistics(); }, [] {}));
         Mouse(inWindow, QEvent::MouseButtonRelease, at, Qt::MiddleButton, Qt::NoButton);
     }
 

@@ -119,7 +119,21 @@ ReviewWindow::ReviewWindow(QWidget* parent) : QMainWindow(parent) {
     connect(m_arrangement, &QComboBox::currentIndexChanged, this, [this] { Rebuild(); });
 
     BuildMenus();
-    connect(m_chart, &ChartWidget::viewChanged, this, [this] { ShowStatistics(); });
+    // Zooming and panning come as fast as the pointer moves; the statistics of what is on view
+    // follow at most every kStatisticsMs, so the chart's frames do not wait for them.
+    m_statisticsTimer.setSingleShot(true);
+    connect(&m_statisticsTimer, &QTimer::timeout, this, [this] { ShowStatistics(); });
+    connect(m_chart, &ChartWidget::viewChanged, this, [this] {
+        if (m_statisticsTimer.isActive()) {
+            return;
+        }
+        const qint64 since = m_sinceStatistics.isValid() ? m_sinceStatistics.elapsed() : kStatisticsMs;
+        if (since >= kStatisticsMs) {
+            ShowStatistics();
+        } else {
+            m_statisticsTimer.start(static_cast<int>(kStatisticsMs - since));
+        }
+    });
     connect(m_chart, &ChartWidget::cursorsChanged, this, [this] {
         ShowCursors();
         ShowStatistics();
@@ -362,6 +376,8 @@ std::vector<StatsRow> ReviewWindow::Statistics() const {
 }
 
 void ReviewWindow::ShowStatistics() {
+    m_statisticsTimer.stop();
+    m_sinceStatistics.start();
     const std::vector<StatsRow> rows = Statistics();
     const QStringList header = StatsHeader();
     m_stats->clear();
@@ -424,6 +440,9 @@ void ReviewWindow::ShowCursors() {
 }
 
 void ReviewWindow::CopyStatistics() {
+    if (StatisticsPending()) {
+        ShowStatistics();  // what is copied is what is shown
+    }
     QApplication::clipboard()->setText(StatsText(Statistics()));
     statusBar()->showMessage(QStringLiteral("Statistics of %1 copied.").arg(SelectionText()), 5000);
 }

@@ -4,7 +4,9 @@
 // while reading the files. Ctrl+C copies the statistics as text.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
+#include <QTimer>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,9 @@ class ReviewWindow : public QMainWindow {
     [[nodiscard]] QString SelectionText() const;
     [[nodiscard]] std::vector<StatsRow> Statistics() const;
     void CopyStatistics();
+    // The statistics shown follow the view at most this often while it moves.
+    static constexpr qint64 kStatisticsMs = 100;
+    [[nodiscard]] bool StatisticsPending() const { return m_statisticsTimer.isActive(); }
 
     [[nodiscard]] std::string ExportCsv(const std::string& path) const;
     [[nodiscard]] std::string ExportImage(const std::string& path, QSize size);
@@ -84,6 +89,8 @@ class ReviewWindow : public QMainWindow {
     QLabel* m_bandText = nullptr;
     QTableWidget* m_stats = nullptr;
     QListWidget* m_problems = nullptr;
+    QTimer m_statisticsTimer;
+    QElapsedTimer m_sinceStatistics;
     bool m_arrangementChosen = false;
     QString m_lastDir;
 };

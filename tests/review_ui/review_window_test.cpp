@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <QWheelEvent>
 
+#include "core/event_wait.h"
 #include "review/selection.h"
 #include "review/selection_stats.h"
 #include "review_ui/review_window.h"
@@ -51,8 +52,9 @@ class ReviewWindowTest : public ::testing::Test {
         return QPoint(static_cast<int>(std::lround(PixelOfX(plot, Chart().View(), trace.x[i]))),
                       static_cast<int>(std::lround(y)));
     }
-    // The statistics column the window shows for file `column`.
+    // The statistics column the window shows for file `column`, once it has caught up with the view.
     QStringList Shown(int column) {
+        EXPECT_TRUE(core::WaitUntil(core::Timer() + 5.0, [this] { return !window.StatisticsPending(); }));
         QStringList fields;
         for (int r = 0; r < window.StatsTable().rowCount(); ++r) {
             fields << window.StatsTable().item(r, column)->text();
