@@ -1,6 +1,7 @@
 // vantorel-review: looks back at what a run recorded. Without a display it prints the statistics
-// of output files (--stats) and exports their readings (--export OUT.csv); the window is the
-// review window's.
+// of output files (--stats), exports their readings (--export OUT.csv) and draws their chart
+// (--export OUT.png|svg|pdf, on the offscreen platform); with files or none it opens the review
+// window (the windows' build only).
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -20,6 +21,17 @@
 #include "review/selection.h"
 #include "review/selection_stats.h"
 
+#ifdef VANTOREL_REVIEW_WINDOW
+#include <QApplication>
+#include <QSaveFile>
+
+#include "review_ui/chart_export.h"
+#include "review_ui/chart_painter.h"
+#include "review_ui/chart_scene.h"
+#include "review_ui/review_document.h"
+#include "review_ui/review_window.h"
+#endif
+
 namespace review = vantorel::review;
 
 namespace {
@@ -32,6 +44,9 @@ const char* const kUsage =
     "Usage: vantorel-review --stats FILE... [--from TIME] [--to TIME] [--column NAME]\n"
     "                       [--band SET,TOL | --config CONFIG.cfg]\n"
     "  or:  vantorel-review --export OUT.csv FILE... [--from TIME] [--to TIME]\n"
+    "  or:  vantorel-review --export OUT.png|OUT.svg|OUT.pdf [--size WxH] FILE... [--from TIME]\n"
+    "                       [--to TIME] [--column NAME] [--band SET,TOL | --config CONFIG.cfg]\n"
+    "  or:  vantorel-review [FILE...] [--column NAME] [--band SET,TOL | --config CONFIG.cfg]\n"
     "  or:  vantorel-review --help | --version\n"
     "\n"
     "Reads output files of the Vantorel station (any run, any saved columns) and the run log\n"
@@ -44,14 +59,24 @@ const char* const kUsage =
     "                     from the sample deviation, against the band at the last reading\n"
     "  --export OUT.csv   write the readings to OUT.csv: time (YYYY-MM-DDTHH:MM:SS), reading (its\n"
     "                     number in its file), the saved columns, and file when several are given\n"
+    "  --export OUT.png, OUT.svg, OUT.pdf\n"
+    "                     draw the chart of the files (the column against time, with the band, the\n"
+    "                     readings out of tolerance, the run log's events and episodes and the\n"
+    "                     control limits) into a picture; no display is needed\n"
+    "  --size WxH         the picture's size in pixels (a PDF page of as many points); 1200x700\n"
     "  --from TIME, --to TIME\n"
     "                     only the readings from / up to TIME, both inclusive to the second. TIME is\n"
     "                     the files' own local time, YYYY-MM-DD HH:MM:SS (or with a T for the blank)\n"
-    "  --column NAME      the column --stats takes (default GF)\n"
+    "  --column NAME      the column --stats, the picture and the window take (default GF)\n"
     "  --band SET,TOL     the tolerance band of files without a run log that names their slot\n"
     "  --config FILE      the same from a configuration file: the slot with the file's sensor name\n"
     "  --help             this text\n"
     "  --version          the version and licence\n"
+    "\n"
+    "Without --stats and --export the review window opens, with the files given or none (File >\n"
+    "Open). In it: the wheel zooms the time axis (Ctrl+wheel the values), a drag zooms to its box, a\n"
+    "middle drag pans, a click sets cursor 1 and a right click cursor 2, Home shows everything, and\n"
+    "Ctrl+C copies the statistics of the readings on view (or between the cursors).\n"
     "\n"
     "The band of a reading is the run log's (with the set value and tolerance changes of the run),\n"
     "else --band, else --config; its lower limit is max(0, SET - TOL). Lines of a file that cannot\n"
@@ -65,11 +90,13 @@ int Usage(const std::string& problem) {
     return kExitUsage;
 }
 
+#ifndef VANTOREL_REVIEW_WINDOW
 // The one place the windowless build ends what only the window can do.
 int NeedsWindow(const char* what) {
     std::cerr << "vantorel-review: " << what << " needs the window build\n";
     return kExitUsage;
 }
+#endif
 
 std::string Lower(std::string_view text) {
     std::string lower(text);
@@ -177,6 +204,115 @@ void PrintStats(const std::vector<Loaded>& loaded, const Options& options) {
     std::cout.flush();
 }
 
+#ifdef VANTOREL_REVIEW_WINDOW
+
+// The window and the pictures need a graphical application; a picture needs no display, so it is
+// drawn on the offscreen platform unless one is asked for.
+void UsePlatformForPictures() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+}
+
+int ExportPicture(int argc, char** argv, const Options& options) {
+    UsePlatformForPictures();
+    QApplication app(argc, argv);
+    int width = 1200;
+    int height = 700;
+    if (options.size) {
+        const std::size_t x = options.size->find('x');
+        width = std::stoi(options.size->substr(0, x));
+        height = std::stoi(options.size->substr(x + 1));
+    }
+    int status = kExitDone;
+    namespace rui = vantorel::review_ui;
+    rui::ReviewDocument document;
+    if (options.configPath) {
+        const std::string failure = document.SetConfiguration(*options.configPath);
+        if (!failure.empty()) {
+            std::cerr << failure << '\n';
+            status = kExitFileFailed;
+        }
+    }
+    document.SetGivenBand(options.band);
+    if (!document.Open(options.files)) {
+        status = kExitFileFailed;
+    }
+    Report(document.Problems());
+    const std::string column = options.column.value_or("GF");
+    const rui::ChartScene scene =
+        rui::BuildScene(document, column, review::TimeAxis::SpreadSeconds, rui::DefaultArrangement(document));
+    if (!document.Files().empty() && scene.Empty()) {
+        std::cerr << "vantorel-review: no file holds the column " << column << '\n';
+    }
+    // --from and --to bound the time axis, both inclusive to the second.
+    rui::ChartView view = rui::ChartView::All(scene);
+    if (options.range.from) {
+        view.x0 = static_cast<double>(*options.range.from);
+    }
+    if (options.range.to) {
+        view.x1 = static_cast<double>(*options.range.to) + 1.0;
+    }
+    rui::ChartPainter painter;
+    const std::string failure =
+        rui::ExportChartImage(*options.exportPath, QSize(width, height), scene.title,
+                              [&](QPainter& p, const QRect& area) { painter.Paint(p, area, scene, view); });
+    if (!failure.empty()) {
+        std::cerr << "vantorel-review: " << failure << '\n';
+        return kExitFileFailed;
+    }
+    return status;
+}
+
+int RunWindow(int argc, char** argv, const Options& options) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vantorel-review"));
+    namespace rui = vantorel::review_ui;
+    rui::ReviewWindow window;
+    int status = kExitDone;
+    if (options.configPath) {
+        const std::string failure = window.SetConfiguration(*options.configPath);
+        if (!failure.empty()) {
+            std::cerr << failure << '\n';
+            status = kExitFileFailed;
+        }
+    }
+    if (options.band) {
+        window.SetGivenBand(options.band);
+    }
+    // A check of the window that needs no one at it (the package check, the station's test): the
+    // window opens its files, writes what it opened to this file and ends.
+    const QString smoke = qEnvironmentVariable("VANTOREL_REVIEW_OPENED");
+    if (!options.files.empty() && !window.OpenFiles(options.files, !smoke.isEmpty())) {
+        status = kExitFileFailed;
+    }
+    Report(window.Document().Problems());
+    if (options.column) {
+        window.SetColumn(QString::fromStdString(*options.column));
+    }
+    if (options.range.from || options.range.to) {
+        rui::ChartView view = window.Chart().View();
+        view.x0 = options.range.from ? static_cast<double>(*options.range.from) : view.x0;
+        view.x1 = options.range.to ? static_cast<double>(*options.range.to) + 1.0 : view.x1;
+        window.Chart().SetView(view);
+    }
+    window.show();
+    if (!smoke.isEmpty()) {
+        // Written whole under its name (renamed into place), so a reader never sees half of it.
+        QSaveFile out(smoke);
+        if (!out.open(QIODevice::WriteOnly) || out.write(window.OpenedSummary().toLocal8Bit()) < 0 ||
+            !out.commit()) {
+            std::cerr << "vantorel-review: " << smoke.toStdString() << ": " << out.errorString().toStdString()
+                      << '\n';
+            return kExitFileFailed;
+        }
+        return status;
+    }
+    return QApplication::exec() == 0 ? status : kExitFileFailed;
+}
+
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -246,23 +382,30 @@ int main(int argc, char** argv) {
         options.files.emplace_back(a);
     }
 
+    if (options.range.from && options.range.to && *options.range.from > *options.range.to) {
+        return Usage("--from is after --to");
+    }
+    if (options.band && options.configPath) {
+        return Usage("--band and --config cannot be given together");
+    }
     if (!options.stats && !options.exportPath) {
+        if (options.size) {
+            return Usage("--size is for an image export");
+        }
+#ifdef VANTOREL_REVIEW_WINDOW
+        return RunWindow(argc, argv, options);
+#else
         if (options.files.empty()) {
             return Usage("no files given");
         }
         return NeedsWindow("the review window");
+#endif
     }
     if (options.stats && options.exportPath) {
         return Usage("--stats and --export cannot be given together");
     }
     if (options.files.empty()) {
         return Usage("no files given");
-    }
-    if (options.range.from && options.range.to && *options.range.from > *options.range.to) {
-        return Usage("--from is after --to");
-    }
-    if (options.band && options.configPath) {
-        return Usage("--band and --config cannot be given together");
     }
     if (options.exportPath) {
         const std::string extension = Lower(*options.exportPath);
@@ -271,7 +414,11 @@ int main(int argc, char** argv) {
                 return Usage("--size takes WxH in pixels, each from 1 to 20000 (got \"" + *options.size +
                              "\")");
             }
+#ifdef VANTOREL_REVIEW_WINDOW
+            return ExportPicture(argc, argv, options);
+#else
             return NeedsWindow("image export");
+#endif
         }
         if (!EndsWith(extension, ".csv")) {
             return Usage("--export writes OUT.csv, OUT.png, OUT.svg or OUT.pdf (got \"" +

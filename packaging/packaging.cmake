@@ -1,8 +1,8 @@
 # Installation layout, manual pages and the Debian package.
 #
-#   <prefix>/bin/                       the four programs
+#   <prefix>/bin/                       the five programs
 #   <prefix>/share/vantorel/            the panel resource files
-#   <prefix>/share/applications/        vantorel.desktop
+#   <prefix>/share/applications/        vantorel.desktop, vantorel-review.desktop
 #   <prefix>/share/icons/hicolor/scalable/apps/vantorel.svg
 #   <prefix>/share/metainfo/            AppStream metadata
 #   <prefix>/share/man/man1/            one manual page per program, made from its --help
@@ -11,7 +11,7 @@
 # The station's own files never go into the installation: the programs keep them in the station
 # directory (core/station_dir.h).
 
-set(VANTOREL_PROGRAMS vantorel-recorder vantorel-config vantorel-sensorsim)
+set(VANTOREL_PROGRAMS vantorel-recorder vantorel-config vantorel-sensorsim vantorel-review)
 if(TARGET vantorel)
   list(PREPEND VANTOREL_PROGRAMS vantorel)
 endif()
@@ -26,7 +26,7 @@ if(TARGET vantorel)
     install(FILES ${CMAKE_SOURCE_DIR}/resources/${file} DESTINATION ${CMAKE_INSTALL_DATADIR}/vantorel)
   endforeach()
   install(FILES ${CMAKE_SOURCE_DIR}/packaging/vantorel.desktop
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    ${CMAKE_SOURCE_DIR}/packaging/vantorel-review.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${CMAKE_SOURCE_DIR}/packaging/vantorel.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
   install(FILES ${CMAKE_SOURCE_DIR}/packaging/vantorel.metainfo.xml
@@ -57,6 +57,7 @@ if(VANTOREL_MAN_PAGES)
   set(summary_vantorel-recorder "one monitoring run of the Vantorel station without windows")
   set(summary_vantorel-config "show and normalise Vantorel station configuration files")
   set(summary_vantorel-sensorsim "simulated sensors for the Vantorel station over TCP and pseudo-terminals")
+  set(summary_vantorel-review "look back at the Vantorel station's output files: chart, statistics, export")
   foreach(program ${VANTOREL_PROGRAMS})
     if(NOT TARGET ${program})
       continue()
@@ -90,7 +91,9 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "The Vantorel station monitors and records up to eight measuring sensors over \
 RS-232 or TCP. Every reading is shown at once, judged against a set value and tolerance with \
 statistics and a strip chart, and written to the sensor's output file. The package holds the \
-station with its windows, a headless recorder, a configuration tool and a sensor simulator.")
+station with its windows, a headless recorder, a configuration tool, a sensor simulator and a \
+review program for the recorded files (chart with cursors, statistics and capability of a \
+selection, CSV and picture export, also headless).")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)

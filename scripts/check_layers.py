@@ -26,7 +26,7 @@ LAYERS = [
     ["recording"],
     ["publish", "print", "plant", "review"],
     ["startup"],
-    ["ui"],
+    ["ui", "review_ui"],
     ["app"],
 ]
 

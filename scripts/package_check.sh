@@ -46,7 +46,7 @@ check "the package depends on fonts-liberation2" \
 
 apt-get install -y "$package" >/dev/null
 
-for program in vantorel vantorel-recorder vantorel-config vantorel-sensorsim; do
+for program in vantorel vantorel-recorder vantorel-config vantorel-sensorsim vantorel-review; do
   check "$program is installed in /usr/bin" test -x "/usr/bin/$program"
   check "$program --version" sh -c "QT_QPA_PLATFORM=offscreen /usr/bin/$program --version | head -n 1 | grep -qx '$program [0-9.]*'"
   page=$(dpkg -L vantorel | grep "/man1/$program.1.gz$" || true)
@@ -57,6 +57,8 @@ done
 check "vantorel-config --help" sh -c '/usr/bin/vantorel-config --help | grep -q "vantorel-config show FILE"'
 check "panel files in /usr/share/vantorel" test -s /usr/share/vantorel/VantorelV46.ui
 check "the desktop entry" desktop-file-validate /usr/share/applications/vantorel.desktop
+check "the review's desktop entry" desktop-file-validate /usr/share/applications/vantorel-review.desktop
+check "vantorel-review --help names the window" sh -c '/usr/bin/vantorel-review --help | grep -q "the review window opens"'
 check "the icon" test -s /usr/share/icons/hicolor/scalable/apps/vantorel.svg
 check "AppStream data without errors" sh -c \
   '! appstreamcli validate --no-net /usr/share/metainfo/vantorel.metainfo.xml | grep -q "^E:"'
@@ -89,6 +91,20 @@ check "the output file is in the created station directory" \
 kill "$sim_pid"
 wait "$sim_pid" 2>/dev/null || true
 sim_pid=
+
+# The review program on that file: its statistics and a picture headless, and its window.
+recorded=$(ls "$home/.local/share/vantorel/"*.dat | head -n 1)
+/usr/bin/vantorel-review --stats "$recorded" >"$work/stats.txt"
+check "vantorel-review --stats counts the three readings" \
+  sh -c "sed -n 2p '$work/stats.txt' | cut -f 2 | grep -qx 3"
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM /usr/bin/vantorel-review --export "$work/chart.png" \
+  --size 800x450 "$recorded"
+check "vantorel-review --export draws a PNG of 800x450 without a display" \
+  sh -c "file '$work/chart.png' | grep -q '800 x 450'"
+env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/vantorel-review --export "$work/chart.svg" "$recorded"
+check "vantorel-review --export writes the SVG with the chart's title" grep -q 'Tank A: GF' "$work/chart.svg"
+QT_QPA_PLATFORM=offscreen VANTOREL_REVIEW_OPENED="$work/opened.txt" /usr/bin/vantorel-review "$recorded"
+check "the review window opens the file" grep -q "	3	0\$" "$work/opened.txt"
 
 bash "$top/scripts/atspi_test.sh" /usr/bin
 echo "package_check.sh: ok: the run through the accessibility bus" >&2

@@ -3,7 +3,10 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenuBar>
+#include <QProcess>
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -11,6 +14,7 @@
 #include "config/after_load.h"
 #include "config/config_file.h"
 #include "core/station_files.h"
+#include "recording/output_files.h"
 #include "sensorlink/tcp_link.h"
 #include "ui/about.h"
 #include "ui/popups.h"
@@ -290,8 +294,45 @@ void StationWindow::ViewMenu(int item) {
             m_panels.sens5678panel->hide();
             m_panels.sens1234panel->hide();
             break;
+        case kItemReviewRecordings:
+            StartReview();
+            break;
         default:
             break;
+    }
+}
+
+QStringList StationWindow::ReviewFiles() const {
+    QStringList files;
+    const core::SharedState& s = m_st.s();
+    for (int n = 1; n <= core::kSlotCount; ++n) {
+        // The names are those of the slots enabled at the last Start; a slot's name from an
+        // earlier run stays behind when it is disabled since.
+        const std::string& path = s.slot[n].recordFileNameSens;
+        if (s.slot[n].enableSensor == 0 || path.empty() || path == recording::kSavingDisabled) {
+            continue;
+        }
+        const QString file = QString::fromLocal8Bit(path.c_str());
+        if (QFileInfo(file).isFile() && !files.contains(file)) {
+            files << file;
+        }
+    }
+    return files;
+}
+
+void StationWindow::StartReview() {
+    const QString program =
+        m_reviewProgram.isEmpty()
+            ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("vantorel-review"))
+            : m_reviewProgram;
+    QStringList arguments;
+    const QStringList files = ReviewFiles();
+    if (!files.isEmpty()) {
+        arguments << QStringLiteral("--") << files;  // a file name may start with '-'
+    }
+    // Detached: the review has its own event loop, and a run goes on untouched while it is open.
+    if (!QProcess::startDetached(program, arguments)) {
+        Message("Review Recordings", "The review program could not be started: " + program.toStdString());
     }
 }
 

@@ -9,8 +9,8 @@
 #include <array>
 #include <memory>
 
-#include "station/station.h"
 #include "recording/run_control.h"
+#include "station/station.h"
 #include "ui/connection_test_panel.h"
 #include "ui/menu_bar.h"
 #include "ui/options_panel.h"
@@ -76,6 +76,13 @@ class StationWindow : public QMainWindow, public core::StationView {
     // The live displays are painted at most this often; replies in between only update the model.
     static constexpr int kRepaintMs = 33;
     [[nodiscard]] bool RepaintPending() const { return m_repaint.isActive(); }
+
+    // View > Review Recordings: the review program (vantorel-review beside the station's own
+    // executable) started as a process of its own, with the output files of the current or last
+    // run that are there. The station never waits for it. Tests name another program path.
+    void SetReviewProgram(const QString& path) { m_reviewProgram = path; }
+    [[nodiscard]] QStringList ReviewFiles() const;
+    void StartReview();
 
     // --- StationView ---
     void ShowSlotStatus(int slot, const std::string& text) override;
@@ -143,6 +150,7 @@ class StationWindow : public QMainWindow, public core::StationView {
     core::RunStatus m_statusModel;
     core::RunStatus m_statusShown;
     bool m_statusDirty = false;
+    QString m_reviewProgram;
 };
 
 // The reminder shown when a configuration panel closes.

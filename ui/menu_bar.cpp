@@ -53,7 +53,8 @@ const MenuEntry kMenus[] = {
      "&View",
      {{kItemViewSensors1234, "Sensors &1-4", "Ctrl+1"},
       {kItemViewSensors5678, "Sensors &5-8", "Ctrl+2"},
-      {kItemHideSensors, "&Hide Sensors", "Ctrl+0"}}},
+      {kItemHideSensors, "&Hide Sensors", "Ctrl+0"},
+      {kItemReviewRecordings, "&Review Recordings…", ""}}},
     {kMenuHelp, "&Help", {{kItemAbout, "&About Vantorel Station…", ""}}},
 };
 

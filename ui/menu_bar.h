@@ -41,6 +41,7 @@ enum MenuNumber : int {
     kMenuHelp = 27,
     kItemAbout = 28,
     kItemOptions = 29,
+    kItemReviewRecordings = 30,
 };
 
 // Receives (menu number, item number) for every item chosen.

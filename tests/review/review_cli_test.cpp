@@ -105,8 +105,8 @@ TEST_F(ReviewCli, TheOtherFilesAreStillDone) {
 
 TEST_F(ReviewCli, WrongUsageIsExitTwo) {
     const std::vector<std::pair<QStringList, std::string>> cases = {
-        {{}, "no files given"},
         {{"--stats"}, "no files given"},
+        {{"--export", "o.csv"}, "no files given"},
         {{"--stats", tankA, "--bogus"}, "unknown option --bogus"},
         {{"--stats", tankA, "--from"}, "--from needs a value"},
         {{"--stats", tankA, "--from", "12-12-2026 19:10:44"}, "--from takes YYYY-MM-DD HH:MM:SS"},
@@ -129,12 +129,15 @@ TEST_F(ReviewCli, WrongUsageIsExitTwo) {
         EXPECT_NE(run.err.find("Usage: vantorel-review"), std::string::npos);
         EXPECT_EQ(run.out, "");
     }
+#ifndef VANTOREL_REVIEW_WINDOW
+    // The window's build draws pictures (tests/review_ui); this one says it cannot.
     for (const char* image : {"chart.png", "chart.SVG", "chart.pdf"}) {
         const ReviewRun run = Review({"--export", Path(image), tankA});
         EXPECT_EQ(run.code, 2);
         EXPECT_EQ(run.err, "vantorel-review: image export needs the window build\n");
         EXPECT_FALSE(QFile::exists(Path(image)));
     }
+#endif
 }
 
 // Both bounds inclusive to the second, a T accepted; several files get the file column.
