@@ -53,7 +53,16 @@ const MenuEntry kMenus[] = {
      "&View",
      {{kItemViewSensors1234, "Sensors &1-4", "Ctrl+1"},
       {kItemViewSensors5678, "Sensors &5-8", "Ctrl+2"},
-      {kItemHideSensors, "&Hide Sensors", "Ctrl+0"}}},
+      {kItemHideSensors, "&Hide Sensors", "Ctrl+0"},
+      {0, nullptr, ""},
+      {kItemControlChart1, "Control Chart, Sensor &1…", ""},
+      {kItemControlChart1 + 1, "Control Chart, Sensor &2…", ""},
+      {kItemControlChart1 + 2, "Control Chart, Sensor &3…", ""},
+      {kItemControlChart1 + 3, "Control Chart, Sensor &4…", ""},
+      {kItemControlChart1 + 4, "Control Chart, Sensor &5…", ""},
+      {kItemControlChart1 + 5, "Control Chart, Sensor &6…", ""},
+      {kItemControlChart1 + 6, "Control Chart, Sensor &7…", ""},
+      {kItemControlChart1 + 7, "Control Chart, Sensor &8…", ""}}},
     {kMenuHelp, "&Help", {{kItemAbout, "&About Vantorel Station…", ""}}},
 };
 
@@ -65,6 +74,10 @@ StationMenuBar::StationMenuBar(QMenuBar* bar, const MenuHandler& handler) : m_ba
         menu->menuAction()->setData(entry.number);
         menu->menuAction()->setObjectName(QStringLiteral("menu%1").arg(entry.number));
         for (const ItemEntry& item : entry.items) {
+            if (item.label == nullptr) {  // a separator
+                menu->addSeparator();
+                continue;
+            }
             QAction* action = menu->addAction(QString::fromUtf8(item.label));
             action->setData(item.number);
             action->setObjectName(QStringLiteral("item%1").arg(item.number));

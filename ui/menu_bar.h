@@ -41,6 +41,9 @@ enum MenuNumber : int {
     kMenuHelp = 27,
     kItemAbout = 28,
     kItemOptions = 29,
+    // View > Control Chart of sensor 1 .. 8: kItemControlChart1 + slot - 1.
+    kItemControlChart1 = 30,
+    kItemControlChart8 = 37,
 };
 
 // Receives (menu number, item number) for every item chosen.
