@@ -1,7 +1,9 @@
 #include "config/frozen_limits.h"
 
+#include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <system_error>
 
 #include "config/configuration.h"
 #include "config/inifile/ini_store.h"
@@ -19,6 +21,14 @@ void Note(std::string& problems, const std::string& text) {
         problems += "; ";
     }
     problems += text;
+}
+
+// The shortest text that reads back as exactly this number: limits frozen in one session judge the
+// readings of the next one against the same lines (the store's own format keeps 16 digits).
+std::string ExactText(double value) {
+    char buffer[64];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return ec == std::errc() ? std::string(buffer, end) : ini::FormatDouble(value);
 }
 
 // Set values are kept with three decimals: two that show the same are the same.
@@ -85,8 +95,8 @@ int SaveFrozenLimits(const std::string& path, int slot, const std::optional<Froz
         }
         for (const int r : {store.PutString(section, "Sensor Name", entry->sensorName),
                             store.PutDouble(section, "Set Value", entry->setValue),
-                            store.PutDouble(section, "Centre", entry->centre),
-                            store.PutDouble(section, "Mean Moving Range", entry->meanMovingRange),
+                            store.PutRawString(section, "Centre", ExactText(entry->centre), false),
+                            store.PutRawString(section, "Mean Moving Range", ExactText(entry->meanMovingRange), false),
                             store.PutString(section, "Frozen", entry->frozenAt)}) {
             if (r != ini::kSuccess) {
                 return r;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config/frozen_limits.h"
+#include "stats/capability.h"
 #include "tests/config/file_helpers.h"
 
 using namespace vantorel;

@@ -49,6 +49,7 @@ class GuiControlChartTest : public StationFixture {
         c.name = "Tank A";
         c.setValue = 10.0;
         c.tolerance = 1.0;
+        c.resetEnable = 1;
         W().ShowConfiguration();
         Start();
     }
