@@ -264,7 +264,10 @@ void ControlChartWindow::PaintChart() {
     QVector<double> keys(n), values(n), centre(n), upper(n), lower(n), upperTol(n), lowerTol(n);
     QVector<double> ranges(n), rangeCentre(n), rangeUpper(n);
     QVector<double> flaggedKeys, flaggedValues;
-    std::vector<int> flagged;
+    // Labelled: the readings that complete a rule the reading before did not, so that a run of
+    // readings that go on completing the same rule carries its label once, where it began.
+    std::vector<int> labelled;
+    uint8_t previous = 0;
     for (int i = 0; i < n; ++i) {
         const ChartSample& s = m_history.At(i);
         keys[i] = static_cast<double>(s.number);
@@ -280,8 +283,11 @@ void ControlChartWindow::PaintChart() {
         if (s.rules != 0) {
             flaggedKeys << keys[i];
             flaggedValues << s.value;
-            flagged.push_back(i);
+            if ((s.rules & ~previous) != 0) {
+                labelled.push_back(i);
+            }
         }
+        previous = s.rules;
     }
     const QVector<double>* series[] = {&values, &centre, &upper, &lower, &upperTol, &lowerTol};
     for (int trace = Values; trace <= LowerTolerance; ++trace) {
@@ -292,16 +298,16 @@ void ControlChartWindow::PaintChart() {
     m_ranges->graph(RangeCentre)->setData(keys, rangeCentre, true);
     m_ranges->graph(RangeUpper)->setData(keys, rangeUpper, true);
 
-    // The newest flagged readings carry their rules; older ones keep their circle.
-    const int labelled = std::min<int>(kMaxLabels, static_cast<int>(flagged.size()));
-    const int firstLabelled = static_cast<int>(flagged.size()) - labelled;
+    // The newest of them carry their label; older ones keep their circle.
+    const int shown = std::min<int>(kMaxLabels, static_cast<int>(labelled.size()));
+    const int firstShown = static_cast<int>(labelled.size()) - shown;
     for (int k = 0; k < kMaxLabels; ++k) {
         QCPItemText* label = m_labels[static_cast<std::size_t>(k)];
-        if (k >= labelled) {
+        if (k >= shown) {
             label->setVisible(false);
             continue;
         }
-        const ChartSample& s = m_history.At(flagged[static_cast<std::size_t>(firstLabelled + k)]);
+        const ChartSample& s = m_history.At(labelled[static_cast<std::size_t>(firstShown + k)]);
         label->position->setCoords(static_cast<double>(s.number), s.value);
         label->setText(RuleNames(m_history.WesternElectric(), s.rules));
         label->setVisible(true);

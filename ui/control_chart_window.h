@@ -45,7 +45,8 @@ class ControlChartWindow : public QWidget {
     };
     enum RangeTrace { MovingRanges, RangeCentre, RangeUpper, kRangeTraces };
     enum HistogramTrace { Curve, LowerLimit, UpperLimit, SetValueLine, kHistogramTraces };
-    // The rule labels drawn on the chart: at most this many, for the newest flagged readings.
+    // The rule labels drawn on the chart: at most this many, for the newest flagged readings that
+    // complete a rule the reading before them did not.
     static constexpr int kMaxLabels = 40;
 
     // `limitsPath` is the file frozen limits are kept in.

@@ -168,6 +168,21 @@ TEST_F(GuiControlChartTest, ChartPlotsEachReadingsLimitsAndMarksTheReadingThatCo
         << shares.toStdString();
     EXPECT_TRUE(shares.contains(QStringLiteral("8 readings"))) << shares.toStdString();
 
+    // Readings 6 to 14 lie above CL: nine in a row complete N2 on reading 14 and again on 15. The
+    // label marks where N2 began; the lamp shows it while it lasts.
+    Click(tabs, tabs->tabRect(0).center());
+    for (int i = 9; i <= 15; ++i) {
+        Reply(10.3);
+    }
+    W().FlushCharts();
+    EXPECT_EQ(chart->Graph(T::Flagged)->dataCount(), 3);
+    const auto labels = chart->FlagLabels();
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_EQ(labels[1].first, 14.0);
+    EXPECT_EQ(labels[1].second, QStringLiteral("N2"));
+    EXPECT_EQ(w.control->text(), QStringLiteral("⚠ N2"));
+    EXPECT_TRUE(w.control->isVisible());
+
     // A Reset starts the chart over: no readings, no lamp.
     Click(w.reset);
     W().FlushCharts();
