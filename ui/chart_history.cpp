@@ -37,6 +37,10 @@ void ChartHistory::Add(const core::LiveDisplay& live) {
 }
 
 void ChartHistory::Clear() {
+    // Every reply with the control charts off clears it: nothing to draw again when it was empty.
+    if (m_size == 0) {
+        return;
+    }
     m_first = 0;
     m_size = 0;
     ++m_version;

@@ -1,4 +1,4 @@
-// The control-chart window of one slot (View > Control Chart): the individuals chart with its
+// The control-chart window of one slot (View > Control Charts): the individuals chart with its
 // centre line and control limits, the tolerance limits told apart from them, and every reading that
 // completed a run rule marked with the rule; the moving-range chart below it; and on a second tab
 // the histogram of the slot's readings with the band, the set value, the fitted normal curve and the

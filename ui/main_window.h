@@ -72,7 +72,7 @@ class StationWindow : public QMainWindow, public core::StationView {
     [[nodiscard]] PasswordPanels& Password() { return *m_password; }
     [[nodiscard]] StationMenuBar& Menus() { return *m_menus; }
     [[nodiscard]] StatusLine& Status() { return *m_status; }
-    // The control-chart window of a slot (View > Control Chart), made when it is first opened;
+    // The control-chart window of a slot (View > Control Charts), made when it is first opened;
     // nullptr until then.
     ControlChartWindow* OpenControlChart(int slot);
     [[nodiscard]] ControlChartWindow* ChartWindow(int slot) const {

@@ -41,7 +41,7 @@ enum MenuNumber : int {
     kMenuHelp = 27,
     kItemAbout = 28,
     kItemOptions = 29,
-    // View > Control Chart of sensor 1 .. 8: kItemControlChart1 + slot - 1.
+    // View > Control Charts > Sensor 1 .. 8: kItemControlChart1 + slot - 1.
     kItemControlChart1 = 30,
     kItemControlChart8 = 37,
 };
@@ -53,7 +53,8 @@ class StationMenuBar {
   public:
     StationMenuBar(QMenuBar* bar, const MenuHandler& handler);
 
-    // A menu (by its number) as a whole, or one item (by its number); nullptr for unknown numbers.
+    // A menu (by its number) as a whole, or one item (by its number, also in a submenu); nullptr for
+    // unknown numbers.
     [[nodiscard]] QAction* Menu(int number) const;
     [[nodiscard]] QAction* Item(int number) const;
 
