@@ -44,6 +44,10 @@ QCPGraph* AddGraph(QCustomPlot* plot, const QString& name, const QPen& pen, bool
 }
 
 void SetUpPlot(QCustomPlot* plot, const QString& yLabel) {
+    // Speed over looks, as in the strip charts: eight open windows redraw 1000 readings each at
+    // the displays' pace.
+    plot->setNotAntialiasedElements(QCP::aeAll);
+    plot->setPlottingHints(QCP::phFastPolylines | QCP::phCacheLabels);
     plot->setBackground(QBrush(QColor(0xFA, 0xFB, 0xFC)));
     const QFont small(QStringLiteral("DejaVu Sans"), 7);
     plot->xAxis->setTickLabelFont(small);
@@ -146,7 +150,9 @@ ControlChartWindow::ControlChartWindow(station::Station& st, int slot, const Cha
     connect(m_freeze, &QPushButton::clicked, this, &ControlChartWindow::Freeze);
     connect(m_clear, &QPushButton::clicked, this, &ControlChartWindow::ClearFrozen);
     // The tab that comes up is drawn at once, not at the next reading.
-    connect(m_tabs, &QTabWidget::currentChanged, this, [this] { Paint(); });
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this] { Paint(true); });
+    m_paintLater.setSingleShot(true);
+    connect(&m_paintLater, &QTimer::timeout, this, [this] { Paint(true); });
     ShowName();
     resize(900, 640);
 }
@@ -238,13 +244,21 @@ void ControlChartWindow::ShowName() {
 
 void ControlChartWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    Paint();
+    Paint(true);
 }
 
-void ControlChartWindow::Paint() {
+void ControlChartWindow::Paint(bool now) {
     if (!isVisible()) {
         return;
     }
+    if (!now && m_sincePaint.isValid() && m_sincePaint.elapsed() < kPaintMs) {
+        if (!m_paintLater.isActive()) {
+            m_paintLater.start(static_cast<int>(kPaintMs - m_sincePaint.elapsed()));
+        }
+        return;
+    }
+    m_paintLater.stop();
+    m_sincePaint.start();
     ShowLimitsState();
     if (m_tabs->currentIndex() == 0) {
         if (m_chartVersion != m_history.Version()) {
@@ -289,6 +303,11 @@ void ControlChartWindow::PaintChart() {
         }
         previous = s.rules;
     }
+    // A dot per reading while they stand apart; more readings than that make a band of dots that
+    // shows nothing the line does not, at several times the cost of drawing it.
+    const QCPScatterStyle dots(n <= kDottedReadings ? QCPScatterStyle::ssDisc : QCPScatterStyle::ssNone, 3);
+    m_individuals->graph(Values)->setScatterStyle(dots);
+    m_ranges->graph(MovingRanges)->setScatterStyle(dots);
     const QVector<double>* series[] = {&values, &centre, &upper, &lower, &upperTol, &lowerTol};
     for (int trace = Values; trace <= LowerTolerance; ++trace) {
         m_individuals->graph(trace)->setData(keys, *series[trace], true);

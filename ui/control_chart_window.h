@@ -10,6 +10,8 @@
 #pragma once
 
 #include <qcustomplot.h>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <string>
@@ -48,13 +50,21 @@ class ControlChartWindow : public QWidget {
     // The rule labels drawn on the chart: at most this many, for the newest flagged readings that
     // complete a rule the reading before them did not.
     static constexpr int kMaxLabels = 40;
+    // A window redraws at most this often while readings come: a chart of up to 1000 readings
+    // gains nothing from the displays' 30 frames a second, and each redraw of its three plots costs
+    // several milliseconds, as much as all eight strip charts.
+    static constexpr int kPaintMs = 200;
+    // Readings are drawn as dots on their line up to this many.
+    static constexpr int kDottedReadings = 250;
 
     // `limitsPath` is the file frozen limits are kept in.
     ControlChartWindow(station::Station& st, int slot, const ChartHistory& history, std::string limitsPath,
                        QWidget* parent);
 
-    // Draws the newest readings when the window shows and they changed since it last drew.
-    void Paint();
+    // Draws the newest readings when the window shows and they changed since it last drew: at once
+    // when `now` says so (the window or a tab comes up, a picture is taken), else at most once per
+    // kPaintMs, the rest of the interval waiting on a timer.
+    void Paint(bool now = false);
     // The station's password lock: freezing and clearing limits is for an unlocked station only.
     void SetLocked(bool locked);
     // The window's title follows the slot's sensor name.
@@ -108,6 +118,8 @@ class ControlChartWindow : public QWidget {
     uint64_t m_chartVersion = ~uint64_t{0};
     uint64_t m_histogramVersion = ~uint64_t{0};
     int m_paints = 0;
+    QElapsedTimer m_sincePaint;
+    QTimer m_paintLater;
 };
 
 }  // namespace vantorel::ui

@@ -362,6 +362,9 @@ void StationWindow::FlushCharts() {
     PaintSlots();
     for (int n = 1; n <= core::kSlotCount; ++n) {
         m_slots[n]->W().chart->Flush();
+        if (m_chartWindows[n]) {
+            m_chartWindows[n]->Paint(true);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 // real clicks only while the station is unlocked, kept in the station directory and applied at a
 // Start only for the sensor name and set value they were frozen with.
 #include <QAction>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QTabBar>
@@ -189,6 +190,32 @@ TEST_F(GuiControlChartTest, ChartPlotsEachReadingsLimitsAndMarksTheReadingThatCo
     EXPECT_EQ(W().Slot(1).History().Size(), 0);
     EXPECT_FALSE(w.control->isVisible());
     EXPECT_TRUE(answerer.seen.empty());
+}
+
+// Replies every 5 ms for a second: the window draws a few times at its own pace, not once per
+// reply, and shows the newest reading within one interval of it.
+TEST_F(GuiControlChartTest, WindowDrawsAtItsOwnPaceWhateverTheReplyRate) {
+    ModalAnswerer answerer;
+    LoadWithCharts();
+    ui::ControlChartWindow* chart = OpenChart();
+    ASSERT_TRUE(WaitFor([&] { return chart->isVisible(); }, 2.0));
+    const int before = chart->Paints();
+    QElapsedTimer clock;
+    clock.start();
+    int replies = 0;
+    while (clock.elapsed() < 1000) {
+        Reply(10.0 + 0.1 * (replies % 3));
+        ++replies;
+        WaitFor([] { return false; }, 0.005);
+    }
+    const int paints = chart->Paints() - before;
+    EXPECT_GE(replies, 100);
+    EXPECT_GE(paints, 2);
+    EXPECT_LE(paints, 1000 / ui::ControlChartWindow::kPaintMs + 2) << replies << " replies";
+    const auto drawn = [&] {
+        return chart->Graph(ui::ControlChartWindow::Values)->dataCount() == W().Slot(1).History().Size();
+    };
+    EXPECT_TRUE(WaitFor(drawn, 2.0 * ui::ControlChartWindow::kPaintMs / 1000.0));
 }
 
 TEST_F(GuiControlChartTest, LimitsAreFrozenAndClearedOnlyWhileUnlockedAndApplyToTheirOwnProduct) {
