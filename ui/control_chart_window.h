@@ -5,8 +5,8 @@
 // share beyond each limit. At its foot the source of the limits and the buttons that freeze them or
 // clear frozen ones, usable only while the station is unlocked.
 //
-// It draws from the slot's chart history, only while it shows, and only in the main window's paint
-// pass (at most about 30 times a second): a reply adds a reading to the history and nothing else.
+// It draws from the slot's chart history, only while it shows, from the main window's paint pass
+// and at most every kPaintMs: a reply adds a reading to the history and nothing else.
 #pragma once
 
 #include <qcustomplot.h>
