@@ -93,11 +93,12 @@ int SaveFrozenLimits(const std::string& path, int slot, const std::optional<Froz
         if (!entry) {
             return ini::kSuccess;
         }
-        for (const int r : {store.PutString(section, "Sensor Name", entry->sensorName),
-                            store.PutDouble(section, "Set Value", entry->setValue),
-                            store.PutRawString(section, "Centre", ExactText(entry->centre), false),
-                            store.PutRawString(section, "Mean Moving Range", ExactText(entry->meanMovingRange), false),
-                            store.PutString(section, "Frozen", entry->frozenAt)}) {
+        for (const int r :
+             {store.PutString(section, "Sensor Name", entry->sensorName),
+              store.PutDouble(section, "Set Value", entry->setValue),
+              store.PutRawString(section, "Centre", ExactText(entry->centre), false),
+              store.PutRawString(section, "Mean Moving Range", ExactText(entry->meanMovingRange), false),
+              store.PutString(section, "Frozen", entry->frozenAt)}) {
             if (r != ini::kSuccess) {
                 return r;
             }
