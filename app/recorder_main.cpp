@@ -206,6 +206,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vantorel-recorder: %s\n",
                      config::DamagedOptionsText(started.optionsFile, started.options.problem).c_str());
     }
+    if (!started.frozenLimitsProblem.empty()) {
+        std::fprintf(stderr, "vantorel-recorder: %s\n", started.frozenLimitsProblem.c_str());
+    }
     config::ApplyToDisplays(st.config, st.s());
 
     bool anySlot = false;

@@ -7,7 +7,8 @@
 //     has to wait for the run loop to let events through,
 //   - the time Pause and Continue take to act when they are chosen through the same posted path.
 // Then it chooses Stop, closes the window and prints one line of key=value figures. The frames
-// recorded are counted by the script from the output files.
+// recorded are counted by the script from the output files. With a third argument "charts" the
+// control-chart windows of all eight slots are open during the run.
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -82,8 +84,9 @@ double Percentile(std::vector<double> v, double p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: station-windows-run PROGRAM_DIR SECONDS\n");
+    const bool charts = argc == 4 && std::string(argv[3]) == "charts";
+    if (argc != 3 && !charts) {
+        std::fprintf(stderr, "usage: station-windows-run PROGRAM_DIR SECONDS [charts]\n");
         return 2;
     }
     QApplication qapp(argc, argv);
@@ -97,6 +100,11 @@ int main(int argc, char** argv) {
     }
     vantorel::ui::StationWindow& w = app.Window();
     vantorel::recording::RunControl& run = app.Runs();
+    if (charts) {
+        for (int n = 1; n <= vantorel::core::kSlotCount; ++n) {
+            w.OpenControlChart(n);
+        }
+    }
     Probe probe;
 
     std::atomic<bool> posting{false};

@@ -11,7 +11,9 @@
 # took to act, and the X server's CPU over the whole station process. Last, the ratio of frames
 # per second, windows/recorder. CPU figures depend on what else runs on the machine: the two are
 # measured one after the other in the same run so that their ratio means something.
-# Usage: bench/windows_runs.sh [--seconds N] [--offscreen] [RATE ...]
+# With --charts both programs run with the capability and control-chart options on, and the
+# station has the control-chart windows of all eight slots open (each drawing its I-MR chart).
+# Usage: bench/windows_runs.sh [--seconds N] [--offscreen] [--charts] [RATE ...]
 #        (default: 15 s, Xvfb when installed, rates 1000 and 0); scripts/bench.sh windows runs it.
 # Builds build-bench/ in Release first (as scripts/bench.sh does).
 set -euo pipefail
@@ -19,10 +21,12 @@ cd "$(dirname "$0")/.."
 
 seconds=15
 offscreen=0
+charts=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --seconds) seconds=$2; shift 2 ;;
     --offscreen) offscreen=1; shift ;;
+    --charts) charts=1; shift ;;
     *) break ;;
   esac
 done
@@ -128,9 +132,14 @@ run_windows() {
   cp "$bin"/*.ui "$dir/"
   start_sim "$rate"
   write_config "$dir/StartupFile.cfg" "$work/out-windows"
+  local windows=()
+  if [ "$charts" = 1 ]; then
+    printf '[Capability]\r\nEnabled = 1\r\n\r\n[Control Charts]\r\nEnabled = 1\r\n' > "$dir/Station.cfg"
+    windows=(charts)
+  fi
   local x0=0
   [ -n "$xvfb_pid" ] && x0=$(cpu_of "$xvfb_pid")
-  build-bench/bench/station-windows-run "$dir" "$seconds" > "$work/windows.out" 2> "$work/windows.err" || {
+  build-bench/bench/station-windows-run "$dir" "$seconds" "${windows[@]}" > "$work/windows.out" 2> "$work/windows.err" || {
     cat "$work/windows.err" >&2
     exit 1
   }
@@ -159,7 +168,9 @@ run_recorder() {
   local rate=$1
   start_sim "$rate"
   write_config "$work/recorder.cfg" "$work/out-recorder"
-  "$bin/vantorel-recorder" --overwrite "$work/recorder.cfg" > /dev/null 2> "$work/recorder.err" &
+  local options=()
+  [ "$charts" = 1 ] && options=(--capability --control-charts)
+  "$bin/vantorel-recorder" --overwrite "${options[@]}" "$work/recorder.cfg" > /dev/null 2> "$work/recorder.err" &
   local pid=$!
   # The set-up tries one slot after the other; the recording starts when every slot has answered.
   for _ in $(seq 400); do
@@ -185,6 +196,7 @@ run_recorder() {
        "$(awk -v c="$cpu" -v f="$frames" 'BEGIN {printf "%.1f", (f > 0 ? 1e6 * c / f : 0)}') µs a frame"
 }
 
+[ "$charts" = 1 ] && echo "capability and control charts on; the station shows the 8 control-chart windows"
 echo "windows on ${platform}; $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at the start"
 for rate in "${rates[@]}"; do
   if [ "$rate" = 0 ]; then

@@ -14,6 +14,8 @@ inline constexpr const char* kPasswordFile = "pwprt.zip";
 inline constexpr const char* kComPortMapFile = "ComPorts.cfg";
 // The station's own options and its publishing settings.
 inline constexpr const char* kStationOptionsFile = "Station.cfg";
+// Control limits the operator froze, per slot, with the sensor name and set value they belong to.
+inline constexpr const char* kFrozenLimitsFile = "ControlLimits.cfg";
 // The publishing settings of older stations, folded into the station options once, and the name
 // the folded file is kept under.
 inline constexpr const char* kOldPublishFile = "Publish.cfg";

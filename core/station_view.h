@@ -43,6 +43,26 @@ struct LiveDisplay {
     double cpk = 0.0;
     double ppIndex = 0.0;  // overall: Pp (not the PP channel above), Ppk
     double ppk = 0.0;
+    // The band the reply was judged against.
+    double setValue = 0.0;
+    double lower = 0.0;
+    double upper = 0.0;
+    // The control chart, only while its option is on: the reading's number since Start or the
+    // slot's Reset, the rules of the set in use it completes (bit k - 1 for rule k), the limits in
+    // effect with it (none until the baseline is complete) and its moving range (none for the
+    // first reading).
+    bool chartOn = false;
+    bool westernElectric = false;  // the rule set: Western Electric, else Nelson
+    uint8_t rules = 0;
+    int64_t chartNumber = 0;
+    bool limitsValid = false;
+    double centre = 0.0;
+    double upperControl = 0.0;
+    double lowerControl = 0.0;
+    double meanMovingRange = 0.0;
+    double rangeUpper = 0.0;  // the moving-range chart's limit, D4 * MR-bar
+    bool movingRangeValid = false;
+    double movingRange = 0.0;
 };
 
 enum class RunState { Idle, Preparing, Running, Paused, Ending };

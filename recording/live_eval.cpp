@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "recording/capability.h"
+#include "recording/record_vars.h"
 #include "support/array_shift.h"
 
 namespace vantorel::recording {
@@ -198,6 +199,26 @@ void ShowReading(station::Station& st, const Reading& r) {
     d.cpk = r.cpk;
     d.ppIndex = r.ppIndex;
     d.ppk = r.ppk;
+    d.setValue = r.setValue;
+    d.lower = r.lower;
+    d.upper = r.upper;
+    if (r.chartOn) {
+        const stats::ChartPoint& p = r.chart;
+        d.chartOn = true;
+        d.westernElectric = r.ruleFamily == stats::RuleFamily::WesternElectric;
+        d.rules = p.rules;
+        d.chartNumber = p.number;
+        if (p.limits) {
+            d.limitsValid = true;
+            d.centre = p.limits->centre;
+            d.upperControl = p.limits->upper;
+            d.lowerControl = p.limits->lower;
+            d.meanMovingRange = p.limits->meanMovingRange;
+            d.rangeUpper = p.limits->rangeUpper;
+        }
+        d.movingRangeValid = p.movingRange.has_value();
+        d.movingRange = p.movingRange.value_or(0.0);
+    }
     st.ui().ShowLive(r.slot, d);
 }
 
@@ -216,8 +237,11 @@ void ResetSlot(station::Station& st, int slot) {
     sl.anzDataSens = 0.0;
     sl.gfTolBufSens.fill(0.0);
     sl.gfBufSens.fill(0.0);
-    // The control chart starts over too: a new baseline, no pattern carried across the Reset.
+    // The control chart starts over too: a new baseline, no pattern carried across the Reset, and
+    // the frozen limits only if the slot's name and set value (which may have been changed during
+    // the run) are still the ones they were frozen with.
     st.charts[slot].reset();
+    ApplyFrozenLimits(st, slot);
 
     // The slot's own displays show zeros in green on light grey and its chart the zeroed history.
     // The main window's summary keeps the last reading: it is the sensor's latest value, which a
@@ -229,6 +253,8 @@ void ResetSlot(station::Station& st, int slot) {
     d.chart = &sl.gfTolBufSens;
     d.reset = true;
     d.capabilityOn = st.options.capability;
+    d.chartOn = st.options.controlCharts;
+    d.setValue = sl.displaySetValue;
     st.ui().ShowLive(slot, d);
 }
 

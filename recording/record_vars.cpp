@@ -64,6 +64,7 @@ void InitDataRecVariables(station::Station& st) {
     }
     for (int n = 1; n <= core::kSlotCount; ++n) {
         st.charts[n] = stats::ControlChart(chart);
+        ApplyFrozenLimits(st, n);
     }
     // Held as 0/1, so the file names, the headers and the data lines all agree on whether a run
     // saves, whatever number the configuration holds.
@@ -71,6 +72,24 @@ void InitDataRecVariables(station::Station& st) {
     for (int k = 1; k <= 9; ++k) {
         s.saveDataColumn[k] = st.config.output.saveColumn[k];
     }
+}
+
+bool ApplyFrozenLimits(station::Station& st, int slot) {
+    if (!core::IsSlot(slot)) {
+        return false;
+    }
+    const core::SensorSlot& sl = st.s().slot[slot];
+    const std::optional<config::FrozenLimits>& entry = st.frozenLimits[slot];
+    std::optional<stats::ImrLimits> limits;
+    if (entry && config::FrozenLimitsMatch(*entry, sl.displayName, sl.displaySetValue)) {
+        limits = config::LimitsOf(*entry);
+    }
+    if (limits) {
+        st.charts[slot].freeze(*limits);
+    } else if (st.charts[slot].limitsSource() == stats::LimitsSource::Frozen) {
+        st.charts[slot].unfreeze();
+    }
+    return limits.has_value();
 }
 
 std::string ForbiddenSignMessage(int parameter) {

@@ -18,6 +18,10 @@ void GetDataRecVariables(station::Station& st);
 // and the lost-line counts, and takes the data-saving flag and the nine column flags.
 void InitDataRecVariables(station::Station& st);
 
+// Gives the slot's control chart its frozen limits when the slot's sensor name and set value are
+// still the ones they were frozen with, else the limits of its baseline. Returns whether they apply.
+bool ApplyFrozenLimits(station::Station& st, int slot);
+
 // Takes the fixed product parameters 1..5 and asks for the run-time ones 6..10. Returns 1 when
 // all enabled parameters are valid; 0 after showing the message for a fixed parameter that holds
 // a forbidden sign. A run-time answer with a forbidden sign is asked for again.

@@ -61,7 +61,7 @@ if [ -n "$pictures" ]; then
     --tcp 0 --gf ramp:4.2:0.0001 --pp const:0.8 --channels count --id "DEMO TCP SENSOR B"
     --pty --gf noise:12.0:0.6:2 --pp noise:2.0:0.3:5 --channels count --id "DEMO SERIAL SENSOR C" --baud 115200
     --pty --gf noise:3.3:0.15:3 --pp const:0.4 --channels count --id "DEMO SERIAL SENSOR D" --baud 115200
-    --tcp 0 --gf noise:48.0:1.5:6 --id "DEMO TCP SENSOR E"
+    --tcp 0 --gf normal:48.0:1:6 --rate 40 --shift-after 150 --shift 1 --id "DEMO TCP SENSOR E"
             --tcp 0 --gf noise:20.0:0.4:7 --id "DEMO TCP SENSOR F"
             --tcp 0 --gf noise:7.5:0.5:8 --pp noise:1.0:0.1:9 --channels count --id "DEMO TCP SENSOR G"
             --tcp 0 --gf ramp:0.6:0.0001 --pp const:0.2 --id "DEMO TCP SENSOR H")
@@ -98,7 +98,7 @@ slot() {  # number name protocol comport ip port setvalue tolerance
   slot 3 "Line C" 0 11 "" 10001 12.0 1.0
   slot 4 "Line D" 0 12 "" 10001 3.3 0.1
   if [ -n "$pictures" ]; then
-    slot 5 "Boiler E" 1 1 "${tcp5%:*}" "${tcp5##*:}" 48.0 2.5
+    slot 5 "Boiler E" 1 1 "${tcp5%:*}" "${tcp5##*:}" 48.0 4.0
     slot 6 "Dryer F" 1 1 "${tcp6%:*}" "${tcp6##*:}" 20.0 1.0
     slot 7 "Press G" 1 1 "${tcp7%:*}" "${tcp7##*:}" 7.5 0.6
     slot 8 "Oven H" 1 1 "${tcp8%:*}" "${tcp8##*:}" 1.0 0.5
@@ -111,6 +111,12 @@ slot() {  # number name protocol comport ip port setvalue tolerance
   printf '[Record Mode Configuration]\r\nSelect data recording mode = %s\r\n' "$mode"
   printf 'Select record time interval = 1\r\nSelect values to be recorded = 10\r\n\r\n'
 } > "$demo/hand-written.cfg"
+if [ -n "$pictures" ]; then
+  # Capability and control charts on: sensor E's process shifts by 1 sigma after 150 readings,
+  # so its control chart has flagged readings to show.
+  printf '[Capability]\r\nEnabled = 1\r\n\r\n[Control Charts]\r\nEnabled = 1\r\nBaseline = 25\r\nRules = "N1,N2,N3,N5"\r\n' \
+    > "$prog/Station.cfg"
+fi
 # The configuration tool writes the file in the station's own layout, every item in place.
 "$bin/vantorel-config" normalize "$demo/hand-written.cfg" "$prog/StartupFile.cfg"
 

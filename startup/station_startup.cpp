@@ -36,6 +36,14 @@ StartupReport StartStation(station::Station& st, const StartupRequest& request) 
     st.options.capability = st.options.capability || request.forced.capability;
     st.options.controlCharts = st.options.controlCharts || request.forced.controlCharts;
 
+    // Read only here: the windows write the file when the operator freezes or clears limits.
+    report.frozenLimitsFile = StationFile(request.stationDir, core::kFrozenLimitsFile);
+    const config::FrozenLimitsLoad frozen = config::LoadFrozenLimits(report.frozenLimitsFile);
+    st.frozenLimits = frozen.table;
+    if (frozen.damaged) {
+        report.frozenLimitsProblem = config::DamagedFrozenLimitsText(report.frozenLimitsFile, frozen.problem);
+    }
+
     if (!request.configFile.empty()) {
         s.file_name = request.configFile;
         report.configLoaded = true;

@@ -2,8 +2,9 @@
 // anything shows or runs. The station directory is made ready, the shared state starts afresh, the
 // COM port map and the station options are read, the configuration is loaded and brought to what
 // its fields show, and the publishing settings are found (an older station's "Publish.cfg" folded
-// into the options file first). Nothing is reported here: the report says what went wrong, and
-// each front end tells it in its own way (a message in the windows, a line on stderr).
+// into the options file first), and the control limits frozen per slot are read. Nothing is reported here:
+// the report says what went wrong, and each front end tells it in its own way (a message in the windows, a
+// line on stderr).
 #pragma once
 
 #include <QString>
@@ -28,10 +29,12 @@ struct StartupRequest {
 };
 
 struct StartupReport {
-    QString stationDirProblem;    // why the station directory cannot be used; empty when it can
-    std::string optionsFile;      // the station options file read
-    config::OptionsLoad options;  // what it held (all off when damaged), before the forced ones
-    bool configLoaded = false;    // a configuration file was read
+    QString stationDirProblem;        // why the station directory cannot be used; empty when it can
+    std::string optionsFile;          // the station options file read
+    config::OptionsLoad options;      // what it held (all off when damaged), before the forced ones
+    bool configLoaded = false;        // a configuration file was read
+    std::string frozenLimitsFile;     // the frozen control limits read (station directory)
+    std::string frozenLimitsProblem;  // what is wrong with that file; empty when nothing
     publish::PublishSettings publishing;
     std::string publishProblem;  // what is wrong with the publishing settings; empty when nothing
 };

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "config/configuration.h"
+#include "config/frozen_limits.h"
 #include "config/station_options.h"
 #include "core/station_view.h"
 #include "sensorlink/link_context.h"
@@ -55,6 +56,9 @@ struct Station : sensorlink::LinkContext {
     // Each slot's control chart ([1..8]), used while the control-chart option is on: set up at
     // every Start, started over by the slot's Reset.
     std::array<stats::ControlChart, core::kSlotCount + 1> charts;
+    // Limits the operator froze per slot (the station directory's file, read at start): a slot's
+    // chart uses them from Start or its Reset while its sensor name and set value still match.
+    config::FrozenLimitsTable frozenLimits;
 
     [[nodiscard]] core::StationView& ui() { return *view; }
 };

@@ -180,9 +180,12 @@ void NameSlotGroup(const SlotWidgets& w, int slot, const QString& sensorName) {
         {w.mainNoData, "summary no data"},
         {w.cp, "Cp"},
         {w.cpk, "Cpk"},
+        {w.ppIndex, "Pp"},
+        {w.ppk, "Ppk"},
+        {w.control, "out of control"},
     };
     for (const auto& [widget, role] : names) {
-        if (widget != nullptr) {  // an older panel file has no capability fields
+        if (widget != nullptr) {  // an older panel file has no capability fields or lamp
             SetOwnName(widget, s + ' ' + QString::fromLatin1(role));
         }
     }

@@ -85,6 +85,13 @@ StationWindow::StationWindow(station::Station& st, recording::RunControl& run, c
         st, panels.optionspanel, ProgramFile(QString::fromLatin1(core::kStationOptionsFile)).toStdString(),
         this);
     m_menus->Item(kItemOptions)->setVisible(m_options->Available());
+    connect(m_password.get(), &PasswordPanels::lockChanged, this, [this](bool locked) {
+        for (const auto& window : m_chartWindows) {
+            if (window) {
+                window->SetLocked(locked);
+            }
+        }
+    });
     connect(m_sensors.get(), &SensorConfigPanel::selectConnection, this,
             [this](int slot) { m_connection->OpenFor(slot); });
     RegisterPopups();
@@ -109,6 +116,23 @@ QStringList StationWindow::LackingFeatures() const {
                            .arg(numbers.join(QStringLiteral(", "))) +
                        QStringLiteral(" (no fields slot<n>Cp and slot<n>Cpk)");
     }
+    // Features of later versions of the display groups, each said once for the slots that lack it.
+    const auto lackingOn = [&](bool (SlotDisplay::*has)() const, const char* what, const char* controls) {
+        QStringList lackingSlots;
+        for (int n = 1; n <= core::kSlotCount; ++n) {
+            if (m_slots[n] && !((*m_slots[n]).*has)()) {
+                lackingSlots << QString::number(n);
+            }
+        }
+        if (!lackingSlots.isEmpty()) {
+            lacking << QStringLiteral("%1 on the display%2 of sensor%2 %3 (no %4)")
+                           .arg(QString::fromUtf8(what),
+                                lackingSlots.size() == 1 ? QString() : QStringLiteral("s"),
+                                lackingSlots.join(QStringLiteral(", ")), QString::fromUtf8(controls));
+        }
+    };
+    lackingOn(&SlotDisplay::HasPerformance, "Pp and Ppk", "fields slot<n>Pp and slot<n>Ppk");
+    lackingOn(&SlotDisplay::HasControlLamp, "The out-of-control lamp", "label slot<n>Control");
     if (m_options) {
         lacking << m_options->Lacking();
     }
@@ -298,6 +322,9 @@ void StationWindow::ViewMenu(int item) {
             StartReview();
             break;
         default:
+            if (item >= kItemControlChart1 && item <= kItemControlChart8) {
+                OpenControlChart(item - kItemControlChart1 + 1);
+            }
             break;
     }
 }
@@ -336,6 +363,25 @@ void StationWindow::StartReview() {
     }
 }
 
+ControlChartWindow* StationWindow::OpenControlChart(int slot) {
+    if (!core::IsSlot(slot)) {
+        return nullptr;
+    }
+    auto& window = m_chartWindows[slot];
+    if (!window) {
+        window = std::make_unique<ControlChartWindow>(
+            m_st, slot, m_slots[slot]->History(),
+            ProgramFile(QString::fromLatin1(core::kFrozenLimitsFile)).toStdString(), this);
+        window->SetLocked(m_password->Locked());
+        m_slots[slot]->SetChartWindow(window.get());
+    }
+    window->ShowName();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window.get();
+}
+
 void StationWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     if (m_ending) {
@@ -357,6 +403,9 @@ void StationWindow::FlushCharts() {
     PaintSlots();
     for (int n = 1; n <= core::kSlotCount; ++n) {
         m_slots[n]->W().chart->Flush();
+        if (m_chartWindows[n]) {
+            m_chartWindows[n]->Paint(true);
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "recording/run_control.h"
 #include "station/station.h"
 #include "ui/connection_test_panel.h"
+#include "ui/control_chart_window.h"
 #include "ui/menu_bar.h"
 #include "ui/options_panel.h"
 #include "ui/output_panel.h"
@@ -71,6 +72,12 @@ class StationWindow : public QMainWindow, public core::StationView {
     [[nodiscard]] PasswordPanels& Password() { return *m_password; }
     [[nodiscard]] StationMenuBar& Menus() { return *m_menus; }
     [[nodiscard]] StatusLine& Status() { return *m_status; }
+    // The control-chart window of a slot (View > Control Charts), made when it is first opened;
+    // nullptr until then.
+    ControlChartWindow* OpenControlChart(int slot);
+    [[nodiscard]] ControlChartWindow* ChartWindow(int slot) const {
+        return core::IsSlot(slot) ? m_chartWindows[slot].get() : nullptr;
+    }
     // The displays and charts draw what is pending at once (pictures, the end of a run).
     void FlushCharts();
     // The live displays are painted at most this often; replies in between only update the model.
@@ -131,6 +138,8 @@ class StationWindow : public QMainWindow, public core::StationView {
     std::unique_ptr<PasswordPanels> m_password;
     std::unique_ptr<StationMenuBar> m_menus;
     std::unique_ptr<StatusLine> m_status;
+    // After the slot displays, whose chart histories they draw: they go first.
+    std::array<std::unique_ptr<ControlChartWindow>, core::kSlotCount + 1> m_chartWindows;
     QStringList m_missing;
     bool m_ok = false;
 

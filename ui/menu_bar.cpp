@@ -14,6 +14,7 @@ struct ItemEntry {
     int number;
     const char* label;
     const char* shortcut;
+    const char* submenu = nullptr;  // the item goes into the submenu of this title
 };
 
 struct MenuEntry {
@@ -54,7 +55,16 @@ const MenuEntry kMenus[] = {
      {{kItemViewSensors1234, "Sensors &1-4", "Ctrl+1"},
       {kItemViewSensors5678, "Sensors &5-8", "Ctrl+2"},
       {kItemHideSensors, "&Hide Sensors", "Ctrl+0"},
-      {kItemReviewRecordings, "&Review Recordings…", ""}}},
+      {kItemReviewRecordings, "&Review Recordings…", ""},
+      {0, nullptr, ""},
+      {kItemControlChart1, "Sensor &1…", "", "Control &Charts"},
+      {kItemControlChart1 + 1, "Sensor &2…", "", "Control &Charts"},
+      {kItemControlChart1 + 2, "Sensor &3…", "", "Control &Charts"},
+      {kItemControlChart1 + 3, "Sensor &4…", "", "Control &Charts"},
+      {kItemControlChart1 + 4, "Sensor &5…", "", "Control &Charts"},
+      {kItemControlChart1 + 5, "Sensor &6…", "", "Control &Charts"},
+      {kItemControlChart1 + 6, "Sensor &7…", "", "Control &Charts"},
+      {kItemControlChart1 + 7, "Sensor &8…", "", "Control &Charts"}}},
     {kMenuHelp, "&Help", {{kItemAbout, "&About Vantorel Station…", ""}}},
 };
 
@@ -65,8 +75,21 @@ StationMenuBar::StationMenuBar(QMenuBar* bar, const MenuHandler& handler) : m_ba
         QMenu* menu = bar->addMenu(QString::fromUtf8(entry.label));
         menu->menuAction()->setData(entry.number);
         menu->menuAction()->setObjectName(QStringLiteral("menu%1").arg(entry.number));
+        QMenu* submenu = nullptr;
         for (const ItemEntry& item : entry.items) {
-            QAction* action = menu->addAction(QString::fromUtf8(item.label));
+            if (item.label == nullptr) {  // a separator
+                menu->addSeparator();
+                continue;
+            }
+            QMenu* into = menu;
+            if (item.submenu) {
+                const QString title = QString::fromUtf8(item.submenu);
+                if (!submenu || submenu->title() != title) {
+                    submenu = menu->addMenu(title);
+                }
+                into = submenu;
+            }
+            QAction* action = into->addAction(QString::fromUtf8(item.label));
             action->setData(item.number);
             action->setObjectName(QStringLiteral("item%1").arg(item.number));
             if (*item.shortcut) {
@@ -88,13 +111,28 @@ QAction* StationMenuBar::Menu(int number) const {
     return nullptr;
 }
 
+namespace {
+
+QAction* FindItem(const QMenu* menu, int number) {
+    for (QAction* action : menu->actions()) {
+        if (QMenu* sub = action->menu()) {
+            if (QAction* found = FindItem(sub, number)) {
+                return found;
+            }
+        } else if (MenuItemNumber(action) == number) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 QAction* StationMenuBar::Item(int number) const {
     for (QAction* menuAction : m_bar->actions()) {
         if (QMenu* menu = menuAction->menu()) {
-            for (QAction* action : menu->actions()) {
-                if (MenuItemNumber(action) == number) {
-                    return action;
-                }
+            if (QAction* found = FindItem(menu, number)) {
+                return found;
             }
         }
     }

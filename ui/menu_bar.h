@@ -42,6 +42,9 @@ enum MenuNumber : int {
     kItemAbout = 28,
     kItemOptions = 29,
     kItemReviewRecordings = 30,
+    // View > Control Charts > Sensor 1 .. 8: kItemControlChart1 + slot - 1.
+    kItemControlChart1 = 31,
+    kItemControlChart8 = 38,
 };
 
 // Receives (menu number, item number) for every item chosen.
@@ -51,7 +54,8 @@ class StationMenuBar {
   public:
     StationMenuBar(QMenuBar* bar, const MenuHandler& handler);
 
-    // A menu (by its number) as a whole, or one item (by its number); nullptr for unknown numbers.
+    // A menu (by its number) as a whole, or one item (by its number, also in a submenu); nullptr for
+    // unknown numbers.
     [[nodiscard]] QAction* Menu(int number) const;
     [[nodiscard]] QAction* Item(int number) const;
 

@@ -2,18 +2,22 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHostAddress>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <vector>
 
 #include "config/config_file.h"
+#include "config/inifile/ini_store.h"
 #include "config/station_options.h"
 #include "core/station_files.h"
+#include "plant/plant_settings.h"
 #include "publish/publish_settings.h"
 #include "ui/popups.h"
 #include "ui/toolkit.h"
@@ -63,6 +67,72 @@ class Section {
     std::vector<std::function<void()>> m_clear;
     QStringList m_missing;
 };
+
+bool IsAddress(const QString& text) {
+    return QHostAddress().setAddress(text);
+}
+
+// The Modbus section's fields as settings; nullopt and the reason for an address that is none. The
+// address fields are checked whether or not the server is on, as the server reads them at start.
+std::optional<plant::ModbusSettings> ModbusFromFields(const OptionsPanel::Modbus& f, const std::string& path,
+                                                      std::string* error) {
+    // Items the panel does not show keep what the file holds.
+    plant::ModbusSettings m = plant::LoadModbusSettings(path, nullptr);
+    m.enabled = f.enabled->isChecked();
+    const QString address = f.listenAddress->text().trimmed();
+    m.listenAddress = address.isEmpty() ? std::string("127.0.0.1") : address.toStdString();
+    if (!IsAddress(QString::fromStdString(m.listenAddress))) {
+        *error = "the listen address \"" + m.listenAddress + "\" is not an IP address";
+        GiveFocusBack(f.listenAddress);
+        return std::nullopt;
+    }
+    m.port = f.port->value();
+    m.wordOrder = f.wordOrder->currentIndex() == 1 ? plant::WordOrder::LowFirst : plant::WordOrder::HighFirst;
+    m.maxClients = f.maxClients->value();
+    m.allowControl = f.allowControl->isChecked();
+    m.controlClients.clear();
+    for (const QString& part : f.controlClients->text().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString client = part.trimmed();
+        if (client.isEmpty()) {
+            continue;
+        }
+        if (!IsAddress(client)) {
+            *error = "the control client \"" + client.toStdString() + "\" is not an IP address";
+            GiveFocusBack(f.controlClients);
+            return std::nullopt;
+        }
+        m.controlClients.push_back(client.toStdString());
+    }
+    return m;
+}
+
+// Writes the [Modbus] items the server reads at start; the file's other sections and items stay.
+// A file that cannot be read is replaced by one holding only these settings, as the other
+// sections' saves do.
+int SaveModbusSettings(const plant::ModbusSettings& m, const std::string& path) {
+    ini::IniStore store;
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) && store.ReadFromFile(path) != ini::kSuccess) {
+        store = ini::IniStore();
+    }
+    const char* section = plant::kModbusSection;
+    std::string clients;
+    for (const std::string& client : m.controlClients) {
+        clients += (clients.empty() ? "" : ",") + client;
+    }
+    for (const int put :
+         {store.PutInt(section, "Enabled", m.enabled ? 1 : 0),
+          store.PutString(section, "Listen Address", m.listenAddress), store.PutInt(section, "Port", m.port),
+          store.PutInt(section, "Word Order", m.wordOrder == plant::WordOrder::LowFirst ? 1 : 0),
+          store.PutInt(section, "Max Clients", m.maxClients),
+          store.PutInt(section, "Allow Control", m.allowControl ? 1 : 0),
+          store.PutString(section, "Control Clients", clients)}) {
+        if (put != ini::kSuccess) {
+            return put;
+        }
+    }
+    return store.WriteToFile(path);
+}
 
 }  // namespace
 
@@ -116,6 +186,25 @@ void OptionsPanel::FindSections() {
     publishSection.Bind(publishing.qos, "pubQos");
     publishSection.Bind(publishing.queueLimit, "pubQueueLimit");
     m_hasPublishing = finish(publishSection, "optionsPublishSection", "Publishing");
+    Section chartsSection(controls);
+    chartsSection.Bind(charts.enabled, "optionControlCharts");
+    chartsSection.Bind(charts.baseline, "optionControlBaseline");
+    chartsSection.Bind(charts.ruleSet, "optionControlRuleSet");
+    static const char* const kRuleBoxes[8] = {"optionRule1", "optionRule2", "optionRule3", "optionRule4",
+                                              "optionRule5", "optionRule6", "optionRule7", "optionRule8"};
+    for (int k = 0; k < 8; ++k) {
+        chartsSection.Bind(charts.rule[k], kRuleBoxes[k]);
+    }
+    m_hasCharts = finish(chartsSection, "optionsControlChartsSection", "Control charts");
+    Section modbusSection(controls);
+    modbusSection.Bind(modbus.enabled, "optionModbus");
+    modbusSection.Bind(modbus.listenAddress, "modbusListenAddress");
+    modbusSection.Bind(modbus.port, "modbusPort");
+    modbusSection.Bind(modbus.wordOrder, "modbusWordOrder");
+    modbusSection.Bind(modbus.maxClients, "modbusMaxClients");
+    modbusSection.Bind(modbus.allowControl, "modbusAllowControl");
+    modbusSection.Bind(modbus.controlClients, "modbusControlClients");
+    m_hasModbus = finish(modbusSection, "optionsModbusSection", "Modbus server");
 
     save = controls.Find<QPushButton>(QStringLiteral("optionsSave"));
     m_available = save != nullptr && complete > 0;
@@ -131,6 +220,28 @@ void OptionsPanel::FindSections() {
         // The broker password is never shown, also when the file left the echo mode out.
         publishing.password->setEchoMode(QLineEdit::Password);
     }
+    if (m_hasCharts) {
+        // The limits the file allows, also when the panel file says otherwise.
+        charts.baseline->setRange(stats::kMinBaseline, stats::kMaxBaseline);
+        connect(charts.ruleSet, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                [this](int family) { ShowRuleSet(family); });
+    }
+}
+
+void OptionsPanel::ShowRuleSet(int family) {
+    const stats::RuleFamily f = family == 1 ? stats::RuleFamily::WesternElectric : stats::RuleFamily::Nelson;
+    for (int k = 0; k < 8; ++k) {
+        QCheckBox* box = charts.rule[k];
+        const bool inSet = k < stats::RuleCount(f);
+        if (inSet) {
+            const std::string_view what = stats::RuleDescription(f, k + 1);
+            box->setText(QStringLiteral("%1%2: %3")
+                             .arg(f == stats::RuleFamily::Nelson ? QStringLiteral("N") : QStringLiteral("WE"))
+                             .arg(k + 1)
+                             .arg(QString::fromUtf8(what.data(), static_cast<int>(what.size()))));
+        }
+        box->setVisible(inSet);
+    }
 }
 
 void OptionsPanel::Open() {
@@ -145,6 +256,33 @@ void OptionsPanel::Open() {
     }
     if (capability) {
         SetCtrlVal(capability, m_st.options.capability ? 1 : 0);
+    }
+    if (m_hasCharts) {
+        SetCtrlVal(charts.enabled, m_st.options.controlCharts ? 1 : 0);
+        SetCtrlVal(charts.baseline, m_st.options.controlBaseline);
+        const stats::RuleSet set =
+            stats::ParseRuleSet(m_st.options.controlRules).set.value_or(stats::RuleSet{});
+        const int family = set.family == stats::RuleFamily::WesternElectric ? 1 : 0;
+        SetCtrlVal(charts.ruleSet, family);
+        ShowRuleSet(family);
+        for (int k = 0; k < 8; ++k) {
+            SetCtrlVal(charts.rule[k], (set.rules & (1U << k)) != 0 ? 1 : 0);
+        }
+    }
+    if (m_hasModbus) {
+        // What the file holds; an item that does not convert shows its default.
+        const plant::ModbusSettings m = plant::LoadModbusSettings(m_path, nullptr);
+        SetCtrlVal(modbus.enabled, m.enabled ? 1 : 0);
+        SetCtrlVal(modbus.listenAddress, m.listenAddress);
+        SetCtrlVal(modbus.port, m.port);
+        SetCtrlVal(modbus.wordOrder, m.wordOrder == plant::WordOrder::LowFirst ? 1 : 0);
+        SetCtrlVal(modbus.maxClients, m.maxClients);
+        SetCtrlVal(modbus.allowControl, m.allowControl ? 1 : 0);
+        std::string clients;
+        for (const std::string& client : m.controlClients) {
+            clients += (clients.empty() ? "" : ", ") + client;
+        }
+        SetCtrlVal(modbus.controlClients, clients);
     }
     if (m_hasPublishing) {
         // What the file holds, not what is in force: the environment's credentials stay out of it.
@@ -198,6 +336,35 @@ void OptionsPanel::Save() {
         }
         settings = s;
     }
+    if (m_hasCharts) {
+        stats::RuleSet set;
+        set.family = charts.ruleSet->currentIndex() == 1 ? stats::RuleFamily::WesternElectric
+                                                         : stats::RuleFamily::Nelson;
+        set.rules = 0;
+        for (int k = 0; k < stats::RuleCount(set.family); ++k) {
+            if (charts.rule[k]->isChecked()) {
+                set.rules |= static_cast<stats::RuleMask>(1U << k);
+            }
+        }
+        if (set.rules == 0) {
+            // A set without rules is no set: the file could not be read back.
+            MessagePopup("ATTENTION!", "Choose at least one run rule for the control charts.");
+            charts.rule[0]->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        options.controlCharts = charts.enabled->isChecked();
+        options.controlBaseline = charts.baseline->value();
+        options.controlRules = stats::RuleSetText(set);
+    }
+    std::optional<plant::ModbusSettings> server;
+    if (m_hasModbus) {
+        std::string error;
+        server = ModbusFromFields(modbus, m_path, &error);
+        if (!server) {
+            MessagePopup("ATTENTION!", "The Modbus server settings cannot be saved: " + error + ".");
+            return;
+        }
+    }
     const int result = config::SaveStationOptions(m_path, options);
     if (result != 0) {
         MessagePopup("ATTENTION!", "The options could not be saved to\n" + m_path + ":\n" +
@@ -209,6 +376,14 @@ void OptionsPanel::Save() {
         const int written = publish::SavePublishSettings(*settings, m_path);
         if (written != 0) {
             MessagePopup("ATTENTION!", "The publishing settings could not be saved to\n" + m_path + ":\n" +
+                                           config::SaveErrorText(written) + ".");
+            return;
+        }
+    }
+    if (server) {
+        const int written = SaveModbusSettings(*server, m_path);
+        if (written != 0) {
+            MessagePopup("ATTENTION!", "The Modbus server settings could not be saved to\n" + m_path + ":\n" +
                                            config::SaveErrorText(written) + ".");
             return;
         }

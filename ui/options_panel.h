@@ -1,8 +1,9 @@
 // The Options panel (Configure > Options…): the station's own options, kept in "Station.cfg" in the
 // station directory rather than in a configuration file, one section each: Reconnect, Run log,
-// Capability and Publishing with its broker settings. The panel is panel 6 of the configuration
-// panel file. Save writes the file; the options take effect at the next Start, the publishing
-// settings when the station starts next. Closing the panel without Save leaves everything as it was.
+// Capability, Control charts (baseline and run rules), Publishing with its broker settings and the
+// Modbus server. The panel is panel 6 of the configuration panel file. Save writes the file; the
+// options take effect at the next Start, the publishing and Modbus settings when the station
+// starts next. Closing the panel without Save leaves everything as it was.
 //
 // A panel file edited before a section existed may lack its controls: that section is hidden and
 // Save leaves its settings as they are in the file. Without the panel, or without its Save button,
@@ -46,6 +47,21 @@ class OptionsPanel : public QObject {
     QCheckBox* reconnect = nullptr;
     QCheckBox* runLog = nullptr;
     QCheckBox* capability = nullptr;
+    struct ControlCharts {
+        QCheckBox* enabled = nullptr;
+        QSpinBox* baseline = nullptr;
+        QComboBox* ruleSet = nullptr;  // 0 Nelson, 1 Western Electric
+        QCheckBox* rule[8] = {};       // rule k + 1 of the set; the set's rules are shown, the rest hidden
+    } charts;
+    struct Modbus {
+        QCheckBox* enabled = nullptr;
+        QLineEdit* listenAddress = nullptr;
+        QSpinBox* port = nullptr;
+        QComboBox* wordOrder = nullptr;  // 0 high word first, 1 low word first
+        QSpinBox* maxClients = nullptr;
+        QCheckBox* allowControl = nullptr;
+        QLineEdit* controlClients = nullptr;  // addresses separated by commas
+    } modbus;
     struct Publishing {
         QCheckBox* enabled = nullptr;
         QLineEdit* url = nullptr;
@@ -62,12 +78,16 @@ class OptionsPanel : public QObject {
 
   private:
     void FindSections();
+    // Names the rule boxes after the rules of the chosen set and shows only those.
+    void ShowRuleSet(int family);
 
     station::Station& m_st;
     std::string m_path;
     QWidget* m_panel;
     bool m_available = false;
     bool m_hasPublishing = false;
+    bool m_hasCharts = false;
+    bool m_hasModbus = false;
     QStringList m_lacking;
 };
 

@@ -182,6 +182,10 @@ void PasswordPanels::SetConfigMenusDimmed(bool dimmed) {
     SetMenuDimmed(m_menus->Menu(kMenuFile), dimmed);
     SetMenuDimmed(m_menus->Menu(kMenuConfigure), dimmed);
     SetFileDialogsReadOnly(dimmed);
+    if (m_locked != dimmed) {
+        m_locked = dimmed;
+        emit lockChanged(dimmed);
+    }
 }
 
 void PasswordPanels::SetProtectionMenus(bool on) {

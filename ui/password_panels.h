@@ -48,8 +48,14 @@ class PasswordPanels : public QObject {
     void MenuBarPassword(int item);
 
     [[nodiscard]] const access::PasswordState& State() const { return m_state; }
+    // The configuration is locked: protection on and not unlocked with the password.
+    [[nodiscard]] bool Locked() const { return m_locked; }
     [[nodiscard]] const PasswordEntryControls& Entry() const { return m_entry; }
     [[nodiscard]] const PasswordChangeControls& Change() const { return m_change; }
+
+  signals:
+    // The lock came on (Lock, protection switched on, start) or went (Unlock, protection off).
+    void lockChanged(bool locked);
 
   private:
     void EnterPW();
@@ -67,6 +73,7 @@ class PasswordPanels : public QObject {
     QStringList m_missing;
     StationMenuBar* m_menus = nullptr;
     access::PasswordState m_state;
+    bool m_locked = false;
 };
 
 }  // namespace vantorel::ui

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
 
@@ -62,6 +63,23 @@ void SavePasswordPanels(StationWindow& w, const QDir& dir) {
     Save(PopupFrameOf(p.changepwpanel), dir, QStringLiteral("password-change.png"));
     RemovePopup(1);
 }
+// The control-chart window of the slot whose readings the demo shifts (sensor 5, when the control
+// charts are on): the I-MR chart with its flagged readings, then the histogram.
+void SaveControlChart(StationWindow& w, const QDir& dir) {
+    constexpr int kSlot = 5;
+    if (!w.Slot(kSlot).History().Size()) {
+        return;
+    }
+    ControlChartWindow* chart = w.OpenControlChart(kSlot);
+    chart->resize(1000, 680);
+    Settle();
+    w.FlushCharts();
+    Save(chart, dir, QStringLiteral("control-chart.png"));
+    chart->Tabs()->setCurrentIndex(1);
+    Save(chart, dir, QStringLiteral("histogram.png"));
+    chart->close();
+}
+
 // Accepts every modal dialog as it stands (the configuration file dialog with its default file, the
 // printout's result message) while it lives.
 class AcceptDialogs {
@@ -133,6 +151,7 @@ int TakeScreenshots(const QString& programDir, const QString& outputDir, int run
             w.OnMenu(kMenuView, kItemHideSensors);
             Save(&w, dir, QStringLiteral("main-summary-only.png"));
             w.OnMenu(kMenuView, kItemViewSensors1234);
+            SaveControlChart(w, dir);
             // Both printouts of the paused run into PDF files (the script makes pictures of them).
             w.OnMenu(kMenuRun, kItemPause);
             AcceptDialogs accept;

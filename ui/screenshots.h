@@ -1,5 +1,6 @@
 // Pictures of the station for the documentation: every configuration panel, the connection test
-// panel, and the main window with each display page during a short run of the configured sensors.
+// panel, the main window with each display page during a short run of the configured sensors, and
+// the control-chart window of sensor 5.
 #pragma once
 
 #include <QString>

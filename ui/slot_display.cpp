@@ -8,6 +8,7 @@
 
 #include "recording/capability.h"
 #include "ui/accessibility.h"
+#include "ui/control_chart_window.h"
 #include "ui/strip_chart.h"
 #include "ui/style.h"
 
@@ -116,28 +117,37 @@ SlotDisplay::SlotDisplay(station::Station& st, int slot, Controls& panel, Contro
 
 void SlotDisplay::FindCapabilityFields(const Controls& panel) {
     const QString p = QStringLiteral("slot%1").arg(m_slot);
-    auto* cp = panel.Find<QLineEdit>(p + "Cp");
-    auto* cpk = panel.Find<QLineEdit>(p + "Cpk");
-    // Hidden until a reply with the option on; a file holding only one of the two shows neither.
-    for (QLineEdit* field : {cp, cpk}) {
-        if (field) {
-            SetVisible(field, false);
+    // Each pair is hidden until a reply with the option on; a file holding only one of a pair shows
+    // neither of them.
+    const auto pair = [&](const char* first, const char* second, QLineEdit*& a, QLineEdit*& b) {
+        auto* x = panel.Find<QLineEdit>(p + QLatin1String(first));
+        auto* y = panel.Find<QLineEdit>(p + QLatin1String(second));
+        for (QLineEdit* field : {x, y}) {
+            if (field) {
+                SetVisible(field, false);
+            }
         }
-    }
-    if (cp && cpk) {
-        m_w.cp = cp;
-        m_w.cpk = cpk;
+        if (x && y) {
+            a = x;
+            b = y;
+        }
+    };
+    pair("Cp", "Cpk", m_w.cp, m_w.cpk);
+    pair("Pp", "Ppk", m_w.ppIndex, m_w.ppk);
+    m_w.control = panel.Find<QLabel>(p + QStringLiteral("Control"));
+    if (m_w.control) {
+        m_w.control->hide();
     }
 }
 
 void SlotDisplay::ShowCapability(const core::LiveDisplay& live) {
-    if (!m_w.cp) {
-        return;
-    }
-    QLineEdit* const fields[] = {m_w.cp, m_w.cpk};
-    const double values[] = {live.cp, live.cpk};
-    for (int i = 0; i < 2; ++i) {
+    QLineEdit* const fields[] = {m_w.cp, m_w.cpk, m_w.ppIndex, m_w.ppk};
+    const double values[] = {live.cp, live.cpk, live.ppIndex, live.ppk};
+    for (int i = 0; i < 4; ++i) {
         QLineEdit* field = fields[i];
+        if (!field) {
+            continue;
+        }
         if (IsVisible(field) != live.capabilityOn) {
             SetVisible(field, live.capabilityOn);
         }
@@ -147,6 +157,26 @@ void SlotDisplay::ShowCapability(const core::LiveDisplay& live) {
         // Blank, on the field's own background, until the values have a spread.
         ShowNumber(field, live.capabilityValid ? DisplayNumber(values[i]) : QString());
         SetTextBackground(field, live.capabilityValid ? recording::CapabilityColour(values[i]) : 0xFFFFFF);
+    }
+}
+
+void SlotDisplay::ShowControlLamp(const core::LiveDisplay& live) {
+    if (!m_w.control) {
+        return;
+    }
+    // Lit while the newest reading completes a run rule: the episode ends with the first reading
+    // that completes none. The tolerance colours of the value stay as they are.
+    const bool lit = live.chartOn && !live.reset && live.rules != 0;
+    if (lit) {
+        const QString rules = RuleNames(live.westernElectric, live.rules);
+        const QString text = QStringLiteral("⚠ ") + rules;
+        if (m_w.control->text() != text) {
+            m_w.control->setText(text);
+            m_w.control->setToolTip(RuleTip(live.westernElectric, live.rules));
+        }
+    }
+    if (m_w.control->isVisibleTo(m_w.control->parentWidget()) != lit) {
+        m_w.control->setVisible(lit);
     }
 }
 
@@ -164,6 +194,7 @@ void SlotDisplay::ShowLive(const core::LiveDisplay& live) {
     if (live.chart) {
         m_chart = live.chart;
     }
+    m_history.Add(live);
     m_dirty = true;
 }
 
@@ -209,13 +240,21 @@ bool SlotDisplay::Paint() {
         m_chart = nullptr;
     }
     ShowCapability(live);
+    ShowControlLamp(live);
     // The chart is drawn in the same pass as the numbers, not one chart tick later.
     m_w.chart->Flush();
+    if (m_chartWindow) {
+        m_chartWindow->Paint();
+    }
     return true;
 }
 
 void SlotDisplay::ShowChartCleared(const std::array<double, core::kChartHistory>& chart) {
     m_w.chart->SetHistory(chart);
+    m_history.Clear();
+    if (m_chartWindow) {
+        m_chartWindow->Paint();
+    }
 }
 
 void SlotDisplay::ShowStatus(const std::string& text) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "station/station.h"
+#include "ui/chart_history.h"
 #include "ui/number_field.h"
 #include "ui/toolkit.h"
 
@@ -18,6 +19,7 @@ class QPushButton;
 
 namespace vantorel::ui {
 
+class ControlChartWindow;
 class StripChart;
 class TileName;
 
@@ -41,6 +43,12 @@ struct SlotWidgets {
     // panel file lacks either of them (an older file), and the slot then shows no capability.
     QLineEdit* cp = nullptr;
     QLineEdit* cpk = nullptr;
+    // The overall pair beside them, Pp and Ppk, found and shown the same way.
+    QLineEdit* ppIndex = nullptr;
+    QLineEdit* ppk = nullptr;
+    // The out-of-control lamp (control charts on): the rules the newest reading completes. nullptr
+    // when the panel file lacks it.
+    QLabel* control = nullptr;
     // Summary line on the main window.
     QLabel* mainName = nullptr;
     QLineEdit* mainValue = nullptr;
@@ -56,8 +64,15 @@ class SlotDisplay : public QObject {
     SlotDisplay(station::Station& st, int slot, Controls& displayPanel, Controls& mainPanel);
 
     [[nodiscard]] const SlotWidgets& W() const { return m_w; }
-    // The display panel holds the slot's Cp and Cpk fields.
+    // The display panel holds the slot's Cp and Cpk fields, its Pp and Ppk fields, its
+    // out-of-control lamp.
     [[nodiscard]] bool HasCapability() const { return m_w.cp != nullptr; }
+    [[nodiscard]] bool HasPerformance() const { return m_w.ppIndex != nullptr; }
+    [[nodiscard]] bool HasControlLamp() const { return m_w.control != nullptr; }
+    // The newest readings of the slot's control chart, as the control-chart window draws them.
+    [[nodiscard]] const ChartHistory& History() const { return m_history; }
+    // The control-chart window of the slot, painted with the displays while it is open.
+    void SetChartWindow(ControlChartWindow* window) { m_chartWindow = window; }
 
     // Takes one reply's values, colours and chart range into the slot's model; nothing is drawn
     // here. Paint() puts the newest model on the widgets.
@@ -86,6 +101,7 @@ class SlotDisplay : public QObject {
   private:
     void FindCapabilityFields(const Controls& panel);
     void ShowCapability(const core::LiveDisplay& live);
+    void ShowControlLamp(const core::LiveDisplay& live);
 
     station::Station& m_st;
     int m_slot;
@@ -101,6 +117,8 @@ class SlotDisplay : public QObject {
     uint16_t m_mainVector = 0;
     double m_yMin = -2.0;
     double m_yMax = 2.0;
+    ChartHistory m_history;
+    ControlChartWindow* m_chartWindow = nullptr;  // owned by the main window
 };
 
 }  // namespace vantorel::ui

@@ -230,6 +230,9 @@ void StationApp::InitAll() {
         m_window->Message("ATTENTION!",
                           config::DamagedOptionsText(m_startup.optionsFile, m_startup.options.problem));
     }
+    if (!m_startup.frozenLimitsProblem.empty()) {
+        m_window->Message("ATTENTION!", m_startup.frozenLimitsProblem);
+    }
     ReportLackingFeatures();
 }
 

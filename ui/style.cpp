@@ -15,7 +15,8 @@ namespace {
 
 // Controls are styled by the "role" property the panel resources give them. The no-data indicator
 // is an alarm: a red lamp with white text, named inside the slot and tile rules as well, which
-// would otherwise make every label of a group transparent (specificity) and the lamp unseen.
+// would otherwise make every label of a group transparent (specificity) and the lamp unseen. The
+// out-of-control lamp is purple: green, yellow and red are the tolerance and capability colours.
 constexpr const char* kStyleSheet = R"(
 QWidget { font-family: "DejaVu Sans"; font-size: 9pt; }
 QFrame[role="slotGroup"] { background: #FAFBFC; border: 1px solid #B8BEC6; border-radius: 3px; }
@@ -29,6 +30,9 @@ QLabel[role="tileName"] { color: #1B2430; font-weight: bold; }
 QLabel[role="noData"], QFrame[role="slotGroup"] QLabel[role="noData"], QFrame[role="tile"] QLabel[role="noData"] {
     background: #E00000; color: #FFFFFF; font-weight: bold; font-size: 9pt;
     border: 2px solid #700000; border-radius: 4px; padding: 1px 6px; }
+QLabel[role="outOfControl"], QFrame[role="slotGroup"] QLabel[role="outOfControl"] {
+    background: #6A2AA0; color: #FFFFFF; font-weight: bold; font-size: 8pt;
+    border: 2px solid #3E1262; border-radius: 4px; padding: 1px 4px; }
 QLineEdit[role="slotName"] { font-weight: bold; font-size: 10pt; color: #1B2430; background: #E6E9ED;
                              border: 1px solid #C3C9D0; }
 QLineEdit[role="display"], QLineEdit[role="linkDisplay"], QLineEdit[role="status"],

@@ -188,6 +188,30 @@ TEST_F(RecorderTest, SwitchesAddCapabilityColumnsAndTheRunLog) {
     EXPECT_TRUE(text.contains("\tStart\tconfiguration "));
     EXPECT_TRUE(text.contains("\tSummary\tSlot 3 Tank\treplies 3\t"));
 }
+// Limits frozen in the station's windows judge the recorder's run from its first reading, for the
+// sensor name and set value they were frozen with; the recorder leaves the file as it was.
+TEST_F(RecorderTest, FrozenLimitsOfTheStationDirectoryJudgeTheRun) {
+    SimProcess sim({"--tcp", "0", "--gf", "ramp:5.0:0.2", "--quiet"});
+    ASSERT_TRUE(sim.ok());
+    TcpSlot(3, sim.tcpPort(0), "Tank");
+    cfg.record.values = 3;
+    // CL 5, MR-bar 0.1128: sigma 0.1, limits 4.7 .. 5.3; the ramp's third reading, 5.4, is beyond.
+    const QByteArray limits =
+        "[Slot 3]\r\nSensor Name = \"Tank\"\r\nSet Value = 5\r\nCentre = 5\r\nMean Moving Range = 0.1128\r\n"
+        "[Slot 4]\r\nSensor Name = \"Tank\"\r\nSet Value = 5\r\nCentre = 9\r\nMean Moving Range = 1\r\n";
+    QFile file(dir.path() + "/ControlLimits.cfg");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(limits);
+    file.close();
+    const Result r = RunRecorder({"--control-charts", "--run-log", "--station-dir", dir.path(), Save()});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QByteArray log = ReadFile(dir.path() + "/_run.log");
+    EXPECT_TRUE(log.contains("\tSlot 3 Tank\tout of control\tN1\t5.4000\tlimits 4.7000 .. 5.3000\r\n"))
+        << log.toStdString();
+    EXPECT_TRUE(r.err.contains("\trule violations N1 1, N2 0, N3 0, N5 0\n")) << r.err.toStdString();
+    EXPECT_EQ(ReadFile(dir.path() + "/ControlLimits.cfg"), limits);
+}
+
 TEST_F(RecorderTest, FailedOrAbandonedStartExitsWithOne) {
     SimProcess sim({"--tcp", "0", "--silent", "--quiet"});
     ASSERT_TRUE(sim.ok());

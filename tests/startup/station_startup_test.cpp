@@ -24,6 +24,9 @@ TEST(StationStartup, ReadsEveryFileOfTheStationDirectory) {
     QTemporaryDir dir;
     WriteBytes(In(dir, "ComPorts.cfg"), "[COM Ports]\r\nCOM7 = \"/dev/ttyLine7\"\r\n");
     WriteBytes(In(dir, "Station.cfg"), "[Run Log]\r\nEnabled = 1\r\n");
+    WriteBytes(In(dir, "ControlLimits.cfg"),
+               "[Slot 2]\r\nSensor Name = \"Kiln\"\r\nSet Value = 5\r\nCentre = 5.1\r\n"
+               "Mean Moving Range = 0.2\r\n");
     WriteBytes(In(dir, "Publish.cfg"),
                "[Publish]\r\nEnabled = 1\r\nBroker URL = \"mqtt://broker.example:1884\"\r\n");
     // Values the fields cannot show: a check box of 2, a mode the selector does not offer.
@@ -60,6 +63,14 @@ TEST(StationStartup, ReadsEveryFileOfTheStationDirectory) {
     EXPECT_EQ(report.publishing.url, "mqtt://broker.example:1884");
     EXPECT_TRUE(QFile::exists(dir.filePath("Publish.cfg.folded")));
     EXPECT_NE(ReadBytes(In(dir, "Station.cfg")).find("[Publish]"), std::string::npos);
+
+    // The frozen control limits, read (never written: the recorder starts here too).
+    EXPECT_EQ(report.frozenLimitsFile, In(dir, "ControlLimits.cfg"));
+    EXPECT_TRUE(report.frozenLimitsProblem.empty()) << report.frozenLimitsProblem;
+    ASSERT_TRUE(st.frozenLimits[2]);
+    EXPECT_EQ(st.frozenLimits[2]->sensorName, "Kiln");
+    EXPECT_EQ(st.frozenLimits[2]->centre, 5.1);
+    EXPECT_FALSE(st.frozenLimits[1]);
 }
 
 TEST(StationStartup, ProblemsAreHandedBackAndTheStartGoesOn) {
@@ -91,6 +102,7 @@ TEST(StationStartup, ProblemsAreHandedBackAndTheStartGoesOn) {
     // without a start-up file keeps the default configuration.
     QTemporaryDir dir;
     WriteBytes(In(dir, "Station.cfg"), "[Reconnect]\r\nEnabled = 1\r\n[Run Log]\r\nEnabled = 7\r\n");
+    WriteBytes(In(dir, "ControlLimits.cfg"), "[Slot 3]\r\nSensor Name = \"Oven\"\r\nCentre = 5\r\n");
     station::Station other;
     startup::StartupRequest plain;
     plain.stationDir = dir.path();
@@ -102,6 +114,8 @@ TEST(StationStartup, ProblemsAreHandedBackAndTheStartGoesOn) {
     EXPECT_FALSE(other.options.runLog);
     EXPECT_TRUE(other.options.capability);
     EXPECT_FALSE(damaged.configLoaded);
+    EXPECT_NE(damaged.frozenLimitsProblem.find("[Slot 3]"), std::string::npos) << damaged.frozenLimitsProblem;
+    EXPECT_FALSE(other.frozenLimits[3]);
     config::Configuration defaults;
     config::ApplyAfterLoadRules(defaults);
     EXPECT_EQ(other.config, defaults);

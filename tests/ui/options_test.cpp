@@ -10,6 +10,7 @@
 
 #include "access/password_file.h"
 #include "config/station_options.h"
+#include "plant/plant_settings.h"
 #include "publish/publish_settings.h"
 #include "tests/config/file_helpers.h"
 #include "tests/ui/real_input.h"
@@ -148,6 +149,106 @@ TEST_F(GuiOptionsTest, PublishingSettingsAreSavedBesideTheOptions) {
     EXPECT_TRUE(config::LoadStationOptions(OptionsPath()).options.capability);
     EXPECT_EQ(publish::LoadPublishSettings(OptionsPath(), nullptr).stationName, "line-3");
     EXPECT_EQ(answerer.seen.size(), 1u);
+}
+
+TEST_F(GuiOptionsTest, ControlChartAndModbusSettingsAreSavedAndShownAgain) {
+    ModalAnswerer answerer;
+    Load();
+    W().OnMenu(ui::kMenuConfigure, ui::kItemOptions);
+    ui::OptionsPanel& panel = W().Options();
+    const ui::OptionsPanel::ControlCharts& c = panel.charts;
+    const ui::OptionsPanel::Modbus& m = panel.modbus;
+    ASSERT_NE(c.enabled, nullptr);
+    ASSERT_NE(m.enabled, nullptr);
+    // The defaults: off, a baseline of 25, Nelson 1, 2, 3 and 5, all eight Nelson rules offered.
+    EXPECT_FALSE(c.enabled->isChecked());
+    EXPECT_EQ(c.baseline->value(), 25);
+    EXPECT_EQ(c.ruleSet->currentIndex(), 0);
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_EQ(c.rule[k]->isChecked(), k == 0 || k == 1 || k == 2 || k == 4) << k;
+        EXPECT_TRUE(ui::IsVisible(c.rule[k])) << k;
+    }
+    EXPECT_TRUE(c.rule[0]->text().startsWith(QStringLiteral("N1: ")));
+    EXPECT_EQ(m.port->value(), 1502);
+    EXPECT_EQ(m.listenAddress->text(), QStringLiteral("127.0.0.1"));
+
+    // Western Electric 2 and 4, a baseline of 40 typed; only the set's four rules are offered.
+    Press(c.enabled);
+    TypeIntoSpinBox(c.baseline, QStringLiteral("40"));
+    c.ruleSet->setFocus();
+    ChooseIndex(c.ruleSet, 1);
+    EXPECT_FALSE(ui::IsVisible(c.rule[4]));
+    EXPECT_TRUE(c.rule[1]->text().startsWith(QStringLiteral("WE2: ")));
+    for (int k : {0, 2}) {
+        if (c.rule[k]->isChecked()) {
+            Press(c.rule[k]);
+        }
+    }
+    if (!c.rule[3]->isChecked()) {
+        Press(c.rule[3]);
+    }
+    // No rule at all is refused.
+    Press(c.rule[1]);
+    Press(c.rule[3]);
+    Press(panel.save);
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(answerer.seen[0].text, "Choose at least one run rule for the control charts.");
+    EXPECT_TRUE(ui::IsPopupInstalled(panel.Panel()));
+    Press(c.rule[1]);
+    Press(c.rule[3]);
+
+    // The Modbus server: an address that is none is refused with its field named.
+    Press(m.enabled);
+    TypeInto(m.listenAddress, QStringLiteral("0.0.0.0"), false);
+    TypeIntoSpinBox(m.port, QStringLiteral("5020"));
+    m.wordOrder->setFocus();
+    ChooseIndex(m.wordOrder, 1);
+    TypeIntoSpinBox(m.maxClients, QStringLiteral("4"));
+    Press(m.allowControl);
+    TypeInto(m.controlClients, QStringLiteral("10.0.0.7, plc-3"), false);
+    Press(panel.save);
+    ASSERT_EQ(answerer.seen.size(), 2u);
+    EXPECT_EQ(
+        answerer.seen[1].text,
+        "The Modbus server settings cannot be saved: the control client \"plc-3\" is not an IP address.");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(OptionsPath())));
+    TypeInto(m.controlClients, QStringLiteral("10.0.0.7, 10.0.0.8"), false);
+    Press(panel.save);
+    EXPECT_FALSE(ui::IsPopupInstalled(panel.Panel()));
+    EXPECT_EQ(answerer.seen.size(), 2u);
+
+    const config::OptionsLoad saved = config::LoadStationOptions(OptionsPath());
+    EXPECT_FALSE(saved.damaged) << saved.problem;
+    EXPECT_TRUE(saved.options.controlCharts);
+    EXPECT_EQ(saved.options.controlBaseline, 40);
+    EXPECT_EQ(saved.options.controlRules, "WE2,WE4");
+    EXPECT_EQ(St().options.controlRules, "WE2,WE4");
+    std::string problems;
+    const plant::ModbusSettings server = plant::LoadModbusSettings(OptionsPath(), &problems);
+    EXPECT_TRUE(problems.empty()) << problems;
+    EXPECT_TRUE(server.enabled);
+    EXPECT_EQ(server.listenAddress, "0.0.0.0");
+    EXPECT_EQ(server.port, 5020);
+    EXPECT_EQ(server.wordOrder, plant::WordOrder::LowFirst);
+    EXPECT_EQ(server.maxClients, 4);
+    EXPECT_TRUE(server.allowControl);
+    EXPECT_EQ(server.controlClients, (std::vector<std::string>{"10.0.0.7", "10.0.0.8"}));
+
+    // The next start shows what the file holds.
+    m_app.reset();
+    Load();
+    W().OnMenu(ui::kMenuConfigure, ui::kItemOptions);
+    const ui::OptionsPanel::ControlCharts& c2 = W().Options().charts;
+    const ui::OptionsPanel::Modbus& m2 = W().Options().modbus;
+    EXPECT_TRUE(c2.enabled->isChecked());
+    EXPECT_EQ(c2.baseline->value(), 40);
+    EXPECT_EQ(c2.ruleSet->currentIndex(), 1);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(c2.rule[k]->isChecked(), k == 1 || k == 3) << k;
+    }
+    EXPECT_EQ(m2.port->value(), 5020);
+    EXPECT_EQ(m2.wordOrder->currentIndex(), 1);
+    EXPECT_EQ(m2.controlClients->text(), QStringLiteral("10.0.0.7, 10.0.0.8"));
 }
 
 TEST_F(GuiOptionsTest, DamagedFileIsReportedOnceAndTurnsEverythingOff) {

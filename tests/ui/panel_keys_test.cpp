@@ -131,6 +131,11 @@ TEST_F(GuiPanelKeysTest, NoTwoItemsOfAMenuShareAnAccessKey) {
     for (QAction* title : bar->actions()) {
         ASSERT_NE(title->menu(), nullptr) << title->text().toStdString();
         menus.emplace_back(title->text(), title->menu()->actions());
+        for (QAction* item : title->menu()->actions()) {
+            if (item->menu()) {  // a submenu has access keys of its own
+                menus.emplace_back(item->text(), item->menu()->actions());
+            }
+        }
     }
     for (const auto& [menu, actions] : menus) {
         for (const auto& [key, items] : keysOf(actions)) {
