@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <charconv>
+#include <filesystem>
 
 #include "config/inifile/ini_store.h"
 
@@ -85,6 +86,31 @@ ModbusSettings LoadModbusSettings(const std::string& path, std::string* problems
         }
     }
     return settings;
+}
+
+int SaveModbusSettings(const ModbusSettings& m, const std::string& path) {
+    ini::IniStore store;
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) && store.ReadFromFile(path) != ini::kSuccess) {
+        store = ini::IniStore();
+    }
+    const char* section = kModbusSection;
+    std::string clients;
+    for (const std::string& client : m.controlClients) {
+        clients += (clients.empty() ? "" : ",") + client;
+    }
+    for (const int put :
+         {store.PutInt(section, "Enabled", m.enabled ? 1 : 0),
+          store.PutString(section, "Listen Address", m.listenAddress), store.PutInt(section, "Port", m.port),
+          store.PutInt(section, "Word Order", m.wordOrder == WordOrder::LowFirst ? 1 : 0),
+          store.PutInt(section, "Max Clients", m.maxClients),
+          store.PutInt(section, "Allow Control", m.allowControl ? 1 : 0),
+          store.PutString(section, "Control Clients", clients)}) {
+        if (put != ini::kSuccess) {
+            return put;
+        }
+    }
+    return store.WriteToFile(path);
 }
 
 bool ParseListen(const std::string& text, ModbusSettings& settings, std::string* error) {

@@ -27,6 +27,12 @@ struct ModbusSettings {
 // that does not convert keeps its default and is named in `problems`.
 [[nodiscard]] ModbusSettings LoadModbusSettings(const std::string& path, std::string* problems);
 
+// Writes the settings into the [Modbus] section of `path`, keeping every other section and item as
+// it was, and replacing the file only once the new one is complete; a file that cannot be read is
+// replaced by one holding only these settings, as the other sections' saves do. 0 or the INI
+// store's error.
+int SaveModbusSettings(const ModbusSettings& settings, const std::string& path);
+
 // "ADDRESS:PORT" ("[v6 address]:PORT" for IPv6) into the settings' address and port, and the server
 // on; port 0 takes any free port. false and the reason for anything else.
 bool ParseListen(const std::string& text, ModbusSettings& settings, std::string* error);

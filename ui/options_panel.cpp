@@ -106,34 +106,6 @@ std::optional<plant::ModbusSettings> ModbusFromFields(const OptionsPanel::Modbus
     return m;
 }
 
-// Writes the [Modbus] items the server reads at start; the file's other sections and items stay.
-// A file that cannot be read is replaced by one holding only these settings, as the other
-// sections' saves do.
-int SaveModbusSettings(const plant::ModbusSettings& m, const std::string& path) {
-    ini::IniStore store;
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec) && store.ReadFromFile(path) != ini::kSuccess) {
-        store = ini::IniStore();
-    }
-    const char* section = plant::kModbusSection;
-    std::string clients;
-    for (const std::string& client : m.controlClients) {
-        clients += (clients.empty() ? "" : ",") + client;
-    }
-    for (const int put :
-         {store.PutInt(section, "Enabled", m.enabled ? 1 : 0),
-          store.PutString(section, "Listen Address", m.listenAddress), store.PutInt(section, "Port", m.port),
-          store.PutInt(section, "Word Order", m.wordOrder == plant::WordOrder::LowFirst ? 1 : 0),
-          store.PutInt(section, "Max Clients", m.maxClients),
-          store.PutInt(section, "Allow Control", m.allowControl ? 1 : 0),
-          store.PutString(section, "Control Clients", clients)}) {
-        if (put != ini::kSuccess) {
-            return put;
-        }
-    }
-    return store.WriteToFile(path);
-}
-
 }  // namespace
 
 OptionsPanel::OptionsPanel(station::Station& st, QWidget* panel, std::string path, QWidget* owner)
@@ -381,7 +353,7 @@ void OptionsPanel::Save() {
         }
     }
     if (server) {
-        const int written = SaveModbusSettings(*server, m_path);
+        const int written = plant::SaveModbusSettings(*server, m_path);
         if (written != 0) {
             MessagePopup("ATTENTION!", "The Modbus server settings could not be saved to\n" + m_path + ":\n" +
                                            config::SaveErrorText(written) + ".");

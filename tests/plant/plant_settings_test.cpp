@@ -118,4 +118,36 @@ TEST(ModbusSettings, TheSectionIsTakenItemByItem) {
     EXPECT_EQ(problems, "");
 }
 
+// What the Options panel saves is read back as it was, and the file's other sections stay.
+TEST(ModbusSettings, ASaveIsReadBackAndKeepsTheOtherSections) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("Station.cfg");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Run Log]\r\nEnabled = 1\r\n[Modbus]\r\nEnabled = 0\r\nPort = 1502\r\n");
+    f.close();
+    plant::ModbusSettings saved;
+    saved.enabled = true;
+    saved.listenAddress = "0.0.0.0";
+    saved.port = 5020;
+    saved.wordOrder = plant::WordOrder::LowFirst;
+    saved.maxClients = 3;
+    saved.allowControl = true;
+    saved.controlClients = {"10.0.0.5", "fe80::1"};
+    ASSERT_EQ(plant::SaveModbusSettings(saved, path.toStdString()), 0);
+    std::string problems;
+    const plant::ModbusSettings read = plant::LoadModbusSettings(path.toStdString(), &problems);
+    EXPECT_EQ(problems, "");
+    EXPECT_TRUE(read.enabled);
+    EXPECT_EQ(read.listenAddress, "0.0.0.0");
+    EXPECT_EQ(read.port, 5020);
+    EXPECT_EQ(read.wordOrder, plant::WordOrder::LowFirst);
+    EXPECT_EQ(read.maxClients, 3);
+    EXPECT_TRUE(read.allowControl);
+    EXPECT_EQ(read.controlClients, saved.controlClients);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("[Run Log]\r\nEnabled = 1\r\n"));
+}
+
 }  // namespace
