@@ -80,7 +80,7 @@ read -r -u "${SIM[0]}" _ tcp1
   printf '[Sensor 1]\r\nSensorname = "Tank A"\r\nSensor Enable = 1\r\n'
   printf 'Communication Protocol = 1\r\nIP Address = "%s"\r\nPort Number = "%s"\r\n\r\n' "${tcp1%:*}" "${tcp1##*:}"
   printf '[Output File Configuration]\r\nSave data to file = 1\r\nOutput Directory = ""\r\n'
-  printf 'File Extension = "dat"\r\nFilename Automatically = 1\r\n\r\n'
+  printf 'File Extension = "dat"\r\nFilename Automatically = 1\r\nSave DATA6 to file = 1\r\n\r\n'
   printf '[Record Mode Configuration]\r\nSelect data recording mode = 0\r\n'
   printf 'Select record time interval = 1\r\nSelect values to be recorded = 3\r\n\r\n'
 } > "$work/run.cfg"
@@ -100,7 +100,7 @@ check "vantorel-review --stats counts the three readings" \
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM /usr/bin/vantorel-review --export "$work/chart.png" \
   --size 800x450 "$recorded"
 check "vantorel-review --export draws a PNG of 800x450 without a display" \
-  sh -c "file '$work/chart.png' | grep -q '800 x 450'"
+  python3 -c "import struct, sys; d = open(sys.argv[1], 'rb').read(24); sys.exit(d[:8] != b'\\x89PNG\\r\\n\\x1a\\n' or struct.unpack('>II', d[16:24]) != (800, 450))" "$work/chart.png"
 env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/vantorel-review --export "$work/chart.svg" "$recorded"
 check "vantorel-review --export writes the SVG with the chart's title" grep -q 'Tank A: GF' "$work/chart.svg"
 QT_QPA_PLATFORM=offscreen VANTOREL_REVIEW_OPENED="$work/opened.txt" /usr/bin/vantorel-review "$recorded"
