@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "config/inifile/ini_store.h"
+#include "config/inifile/ini_update.h"
 
 namespace vantorel::config {
 
@@ -22,10 +23,6 @@ const Item kItems[] = {
 };
 
 constexpr const char* kChartsSection = "Control Charts";
-
-stats::RuleSetParse ParseRules(const std::string& text) {
-    return stats::ParseRuleSet(text);
-}
 
 }  // namespace
 
@@ -74,7 +71,8 @@ OptionsLoad LoadStationOptions(const std::string& path) {
     std::string rules;
     const int gotRules = store.GetString(kChartsSection, "Rules", rules);
     if (gotRules != ini::kMissing && !(gotRules == ini::kFound && rules.empty())) {
-        const stats::RuleSetParse parsed = ParseRules(gotRules == ini::kFound ? rules : std::string());
+        const stats::RuleSetParse parsed =
+            stats::ParseRuleSet(gotRules == ini::kFound ? rules : std::string());
         if (!parsed.set) {
             result.damaged = true;
             result.problem = "[Control Charts] Rules: " + parsed.error;
@@ -87,11 +85,7 @@ OptionsLoad LoadStationOptions(const std::string& path) {
 }
 
 int SaveStationOptions(const std::string& path, const StationOptions& options) {
-    ini::IniStore store;
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec) && store.ReadFromFile(path) != ini::kSuccess) {
-        store = ini::IniStore();
-    }
+    ini::IniStore store = ini::StoreForUpdate(path);
     for (const Item& item : kItems) {
         const int put = store.PutInt(item.section, item.tag, options.*item.flag ? 1 : 0);
         if (put != ini::kSuccess) {

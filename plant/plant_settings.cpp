@@ -4,9 +4,9 @@
 #include <QString>
 #include <QStringList>
 #include <charconv>
-#include <filesystem>
 
 #include "config/inifile/ini_store.h"
+#include "config/inifile/ini_update.h"
 
 namespace vantorel::plant {
 
@@ -89,11 +89,7 @@ ModbusSettings LoadModbusSettings(const std::string& path, std::string* problems
 }
 
 int SaveModbusSettings(const ModbusSettings& m, const std::string& path) {
-    ini::IniStore store;
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec) && store.ReadFromFile(path) != ini::kSuccess) {
-        store = ini::IniStore();
-    }
+    ini::IniStore store = ini::StoreForUpdate(path);
     const char* section = kModbusSection;
     std::string clients;
     for (const std::string& client : m.controlClients) {

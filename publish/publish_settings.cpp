@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "config/inifile/ini_store.h"
+#include "config/inifile/ini_update.h"
 #include "core/station_files.h"
 
 namespace vantorel::publish {
@@ -228,11 +229,7 @@ std::string FoldPublishSettings(const std::string& stationDir, std::string* prob
 int SavePublishSettings(const PublishSettings& s, const std::string& path) {
     // Station.cfg keeps the station options beside [Publish]: they stay as they were. A file that
     // cannot be read is replaced by one holding only the publishing settings.
-    ini::IniStore store;
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec) && store.ReadFromFile(path) != ini::kSuccess) {
-        store = ini::IniStore();
-    }
+    ini::IniStore store = ini::StoreForUpdate(path);
     const char* section = kPublishSection;
     store.PutInt(section, kEnabled, s.enabled ? 1 : 0);
     store.PutString(section, kUrl, s.url);
