@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace vantorel::ui {
@@ -99,6 +100,7 @@ class NumberFit : public QObject {
             case QEvent::FontChange:
             case QEvent::StyleChange:
                 m_room = -1;
+                m_advances.fill(-1.0);
                 if (!m_whole.isNull()) {
                     Apply();
                 }
@@ -115,7 +117,7 @@ class NumberFit : public QObject {
             m_room = TextRoom(m_field);
         }
         m_shown = m_whole;
-        if (std::ceil(QFontMetricsF(m_field->font()).horizontalAdvance(m_whole)) > m_room) {
+        if (!SurelyFits() && std::ceil(QFontMetricsF(m_field->font()).horizontalAdvance(m_whole)) > m_room) {
             m_shown = QFontMetrics(m_field->font()).elidedText(m_whole, Qt::ElideRight, m_room);
             if (m_shown.isEmpty()) {
                 m_shown = QString(QChar(0x2026));
@@ -130,10 +132,37 @@ class NumberFit : public QObject {
         }
     }
 
+    // Whether the text fits with room to spare, from the advances of its characters: a number
+    // changes with every reply, and measuring it laid out costs more than showing it. The spare
+    // pixel per character covers kerning; a text near the edge is measured laid out.
+    bool SurelyFits() {
+        double width = 0.0;
+        for (const QChar c : m_whole) {
+            const char16_t code = c.unicode();
+            if (code < 0x20 || code >= 0x7F) {
+                return false;
+            }
+            double& advance = m_advances[code - 0x20];
+            if (advance < 0.0) {
+                advance = QFontMetricsF(m_field->font()).horizontalAdvance(c);
+            }
+            width += advance + 1.0;
+        }
+        return std::ceil(width) <= m_room;
+    }
+
     QLineEdit* m_field;
     QString m_whole;
     QString m_shown;
     int m_room = -1;
+    // Advances of the printable ASCII characters in the field's font, -1 until measured.
+    std::array<double, 0x5F> m_advances = MakeUnmeasured();
+
+    static std::array<double, 0x5F> MakeUnmeasured() {
+        std::array<double, 0x5F> advances{};
+        advances.fill(-1.0);
+        return advances;
+    }
 };
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "ui/strip_chart.h"
 
+#include <bit>
+#include <cmath>
+
 namespace vantorel::ui {
 
 namespace {
@@ -30,6 +33,19 @@ Trace* TraceOf(QCustomPlot* plot, int trace) {
     return static_cast<Trace*>(plot->graph(trace));
 }
 
+// The same number, NaN and the sign of zero included.
+bool Same(double a, double b) {
+    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
+
+// A painter that draws on whole pixels, as a picture of the widget of the same size would: no
+// scaling, no shift by a part of a pixel.
+bool OnWholePixels(const QPainter& painter) {
+    const QTransform t = painter.deviceTransform();
+    return painter.device()->devicePixelRatio() == 1 && t.type() <= QTransform::TxTranslate &&
+           t.dx() == std::round(t.dx()) && t.dy() == std::round(t.dy());
+}
+
 // Part of an image, given in the widget's coordinates, in the image's pixels.
 QRectF Pixels(const QRect& area, double ratio) {
     return {QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio};
@@ -44,10 +60,11 @@ StripChart::StripChart(QWidget* parent) : QCustomPlot(parent) {
     setBackground(QBrush(QColor(0xF4, 0xF5, 0xF6)));
     setMinimumSize(200, 100);
 
-    m_keys.resize(kPoints);
+    QVector<double> keys(kPoints);
     for (int i = 0; i < kPoints; ++i) {
-        m_keys[i] = i;
+        keys[i] = i;
     }
+    const QVector<double> zeros(kPoints, 0.0);
     const QColor traceColours[3] = {QColor(0x00, 0x20, 0x90), QColor(0x50, 0x50, 0x50),
                                     QColor(0x50, 0x50, 0x50)};
     for (int trace = 0; trace < 3; ++trace) {
@@ -60,6 +77,8 @@ StripChart::StripChart(QWidget* parent) : QCustomPlot(parent) {
         }
         graph->setPen(pen);
         graph->setAdaptiveSampling(true);
+        // The points keep their keys; a redraw puts the history's values into them in place.
+        graph->setData(keys, zeros, true);
     }
     const QFont tickFont(QStringLiteral("DejaVu Sans"), 7);
     xAxis->setRange(0, kPoints);
@@ -131,13 +150,26 @@ void StripChart::MarkDirty() {
     }
 }
 
-void StripChart::Redraw() {
-    QVector<double> values(kPoints);
-    for (int trace = 0; trace < 3; ++trace) {
-        for (int i = 0; i < kPoints; ++i) {
-            values[i] = Point(trace, i);
+bool StripChart::TakeTrace(int trace) {
+    bool changed = false;
+    auto point = graph(trace)->data()->begin();
+    for (int i = 0; i < kPoints; ++i, ++point) {
+        const double value = Point(trace, i);
+        if (!Same(point->value, value)) {
+            point->value = value;
+            changed = true;
         }
-        graph(trace)->setData(m_keys, values, true);
+    }
+    return changed;
+}
+
+void StripChart::Redraw() {
+    TakeTrace(0);
+    const bool upper = TakeTrace(1);
+    const bool lower = TakeTrace(2);
+    m_limitsSteady = !upper && !lower;
+    if (!m_limitsSteady) {
+        ++m_limitsSerial;
     }
     ++m_repaints;
     if (!isVisible()) {
@@ -160,6 +192,7 @@ void StripChart::Redraw() {
 }
 
 void StripChart::TakeFrame() {
+    ++m_limitsSerial;  // the limit traces lie on other pixels in another frame
     const double ratio = bufferDevicePixelRatio();
     const QSize pixels = size() * ratio;
     if (pixels.isEmpty()) {
@@ -190,9 +223,53 @@ void StripChart::DrawTraces(QCPPainter& painter) {
     // Drawn straight onto what lies below them, as the plot itself would: a picture of the limit
     // traces laid over the value trace blends their edges differently, and the printed page would
     // not be the page on screen.
-    for (int trace = 0; trace < 3; ++trace) {
-        TraceOf(this, trace)->DrawOn(&painter);
+    TraceOf(this, 0)->DrawOn(&painter);
+    const bool whole = OnWholePixels(painter);
+    if (m_limitsSteady && whole && m_runsSerial == m_limitsSerial && m_runsUsable) {
+        for (const Run& run : m_limitRuns) {
+            painter.fillRect(run.rect, QColor::fromRgb(run.colour));
+        }
+        ++m_keptLimitPaints;
+        return;
     }
+    TraceOf(this, 1)->DrawOn(&painter);
+    TraceOf(this, 2)->DrawOn(&painter);
+    if (m_limitsSteady && whole && m_runsSerial != m_limitsSerial) {
+        m_runsUsable = KeepLimits();
+        m_runsSerial = m_limitsSerial;
+    }
+}
+
+bool StripChart::KeepLimits() {
+    m_limitRuns.clear();
+    QImage layer(size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QCPPainter painter(&layer);
+        TraceOf(this, 1)->DrawOn(&painter);
+        TraceOf(this, 2)->DrawOn(&painter);
+    }
+    for (int y = 0; y < layer.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+        for (int x = 0; x < layer.width();) {
+            const QRgb colour = line[x];
+            if (qAlpha(colour) == 0) {
+                ++x;
+                continue;
+            }
+            if (qAlpha(colour) != 255) {
+                m_limitRuns.clear();  // a blended edge is not the same on another background
+                return false;
+            }
+            int end = x + 1;
+            while (end < layer.width() && line[end] == colour) {
+                ++end;
+            }
+            m_limitRuns.push_back({QRect(x, y, end - x, 1), colour});
+            x = end;
+        }
+    }
+    return true;
 }
 
 void StripChart::paintEvent(QPaintEvent* event) {

@@ -7,12 +7,17 @@
 // with the traces drawn straight onto a copy of it. A redraw at a steady range copies the plot
 // area back from the frame, draws the traces on it and repaints the plot area alone; a paint puts
 // that one image on screen.
+//
+// The band rarely changes: while the limit traces hold the same 1000 points as at the last redraw,
+// their pixels are the same too. They are then kept as runs of pixels, taken once from a drawing of
+// them, and filled in at each paint instead of drawing the dashed traces segment by segment.
 #pragma once
 
 #include <qcustomplot.h>
 #include <QImage>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "core/shared_state.h"
 
@@ -41,6 +46,8 @@ class StripChart : public QCustomPlot {
     [[nodiscard]] int Repaints() const { return m_repaints; }
     // Redraws of the frame (axes, grid, plot area); the other redraws draw the traces alone.
     [[nodiscard]] int FrameRedraws() const { return m_frameRedraws; }
+    // Paints that filled in the kept pixels of the limit traces instead of drawing them.
+    [[nodiscard]] int KeptLimitPaints() const { return m_keptLimitPaints; }
     // Draws what is pending now instead of at the next timer tick.
     void Flush();
 
@@ -59,9 +66,19 @@ class StripChart : public QCustomPlot {
     QRect TraceArea();
     // Draws the traces over the frame.
     void DrawTraces(QCPPainter& painter);
+    // Puts the history's trace into the plot's data in place; says whether a point changed.
+    bool TakeTrace(int trace);
+    // Takes the runs of pixels of the limit traces as they are drawn now; false when they cannot
+    // stand for the traces (blended edges).
+    bool KeepLimits();
+
+    // A horizontal run of pixels of one colour, in the widget's coordinates.
+    struct Run {
+        QRect rect;
+        QRgb colour;
+    };
 
     std::array<double, core::kChartHistory> m_history{};
-    QVector<double> m_keys;
     QCPRange m_yRange{-2.0, 2.0};
     uint32_t m_plotColour = 0xE0E0E0;
     // Axis range and plot-area colour of the last full redraw of the chart's frame.
@@ -72,6 +89,14 @@ class StripChart : public QCustomPlot {
     QTimer m_timer;
     int m_repaints = 0;
     int m_frameRedraws = 0;
+    int m_keptLimitPaints = 0;
+    // Changes with every frame and every change of a limit trace: the kept runs belong to one.
+    uint64_t m_limitsSerial = 0;
+    // The limit traces were the same at the last redraw as at the one before it.
+    bool m_limitsSteady = false;
+    uint64_t m_runsSerial = ~uint64_t{0};
+    bool m_runsUsable = false;
+    std::vector<Run> m_limitRuns;
 };
 
 }  // namespace vantorel::ui

@@ -209,7 +209,8 @@ int Differences(const QImage& a, const QImage& b) {
 
 // Between frame redraws the chart draws the traces on a copy of its frame; after any series of
 // such redraws (the history moving on, the band stepping, points leaving the range) the screen
-// shows pixel for pixel what the plot draws of the whole history at once.
+// shows pixel for pixel what the plot draws of the whole history at once, also where a steady band
+// is filled in from its kept pixels.
 TEST(StripChartPicture, TraceRedrawsShowWhatThePlotDrawsOfTheWholeHistory) {
     ui::StripChart chart;
     PlotDrawnChart reference;
@@ -231,21 +232,27 @@ TEST(StripChartPicture, TraceRedrawsShowWhatThePlotDrawsOfTheWholeHistory) {
         uint32_t plot;
         QSize size;
         bool frame;  // the frame is drawn again
+        bool kept;   // the limit traces are filled in from their kept pixels
     };
     const QSize size(420, 160);
     const Step steps[] = {
-        {"first picture", 1000, 6.0, 4.0, 2.5, 7.5, core::kLightGrey, size, true},
-        {"one reply", 1, 6.0, 4.0, 2.5, 7.5, core::kLightGrey, size, false},
-        {"one more", 1, 6.0, 4.0, 2.5, 7.5, core::kLightGrey, size, false},
-        {"a burst", 17, 6.0, 4.0, 2.5, 7.5, core::kLightGrey, size, false},
-        {"the band steps", 1, 6.5, 4.5, 2.5, 7.5, core::kLightGrey, size, false},
-        {"the step moves on", 3, 6.5, 4.5, 2.5, 7.5, core::kLightGrey, size, false},
-        {"points outside the range", 5, 9.0, 1.0, 2.5, 7.5, core::kLightGrey, size, false},
-        {"the range grows", 1, 9.0, 1.0, 0.5, 9.5, core::kLightGrey, size, true},
-        {"the plot area turns red", 1, 9.0, 1.0, 0.5, 9.5, core::kRed, size, true},
-        {"red, traces only", 2, 9.0, 1.0, 0.5, 9.5, core::kRed, size, false},
-        {"a larger chart", 1, 9.0, 1.0, 0.5, 9.5, core::kRed, QSize(517, 203), false},
-        {"after the resize", 1, 9.0, 1.0, 0.5, 9.5, core::kRed, QSize(517, 203), false},
+        {"first picture", 1000, 6.0, 4.0, 2.5, 7.5, core::kLightGrey, size, true, false},
+        {"one reply", 1, 6.0, 4.0, 2.5, 7.5, core::kLightGrey, size, false, false},
+        {"one more", 1, 6.0, 4.0, 2.5, 7.5, core::kLightGrey, size, false, true},
+        {"a burst", 17, 6.0, 4.0, 2.5, 7.5, core::kLightGrey, size, false, true},
+        {"the band steps", 1, 6.5, 4.5, 2.5, 7.5, core::kLightGrey, size, false, false},
+        {"the step moves on", 3, 6.5, 4.5, 2.5, 7.5, core::kLightGrey, size, false, false},
+        {"points outside the range", 5, 9.0, 1.0, 2.5, 7.5, core::kLightGrey, size, false, false},
+        {"the range grows", 1, 9.0, 1.0, 0.5, 9.5, core::kLightGrey, size, true, false},
+        {"the plot area turns red", 1, 9.0, 1.0, 0.5, 9.5, core::kRed, size, true, false},
+        {"red, traces only", 2, 9.0, 1.0, 0.5, 9.5, core::kRed, size, false, false},
+        {"a larger chart", 1, 9.0, 1.0, 0.5, 9.5, core::kRed, QSize(517, 203), false, false},
+        {"after the resize", 1, 9.0, 1.0, 0.5, 9.5, core::kRed, QSize(517, 203), false, false},
+        {"the old band has left", 1000, 9.0, 1.0, 0.5, 9.5, core::kRed, QSize(517, 203), false, false},
+        {"steady in the new frame", 1, 9.0, 1.0, 0.5, 9.5, core::kRed, QSize(517, 203), false, false},
+        {"and filled in", 1, 9.0, 1.0, 0.5, 9.5, core::kRed, QSize(517, 203), false, true},
+        {"a steady band outside the range", 1, 9.0, 1.0, 2.5, 7.5, core::kRed, QSize(517, 203), true, false},
+        {"and after it", 2, 9.0, 1.0, 2.5, 7.5, core::kRed, QSize(517, 203), false, true},
     };
     for (ui::StripChart* c : {&chart, static_cast<ui::StripChart*>(&reference)}) {
         c->resize(size);
@@ -255,6 +262,7 @@ TEST(StripChartPicture, TraceRedrawsShowWhatThePlotDrawsOfTheWholeHistory) {
     for (const Step& step : steps) {
         add(step.points, step.upper, step.lower);
         const int frames = chart.FrameRedraws();
+        const int kept = chart.KeptLimitPaints();
         for (ui::StripChart* c : {&chart, static_cast<ui::StripChart*>(&reference)}) {
             c->resize(step.size);
             c->SetHistory(history);
@@ -266,6 +274,7 @@ TEST(StripChartPicture, TraceRedrawsShowWhatThePlotDrawsOfTheWholeHistory) {
         const QImage shown = chart.grab().toImage();
         const QImage drawn = reference.Picture();
         EXPECT_EQ(Differences(shown, drawn), 0) << step.what;
+        EXPECT_EQ(chart.KeptLimitPaints() > kept, step.kept) << step.what;
         // The picture holds the traces: the value trace's colour is in the plot area.
         bool trace = false;
         for (int y = 0; y < shown.height() && !trace; ++y) {
