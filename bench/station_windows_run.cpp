@@ -8,7 +8,9 @@
 //   - the time Pause and Continue take to act when they are chosen through the same posted path.
 // Then it chooses Stop, closes the window and prints one line of key=value figures. The frames
 // recorded are counted by the script from the output files. With a third argument "charts" the
-// control-chart windows of all eight slots are open during the run.
+// control-chart windows of all eight slots are open during the run; with "hidden" the main window
+// is hidden once the run records, so that the figures show what the run costs without painting:
+// the displays still take every reply, but nothing is drawn.
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -85,8 +87,9 @@ double Percentile(std::vector<double> v, double p) {
 
 int main(int argc, char** argv) {
     const bool charts = argc == 4 && std::string(argv[3]) == "charts";
-    if (argc != 3 && !charts) {
-        std::fprintf(stderr, "usage: station-windows-run PROGRAM_DIR SECONDS [charts]\n");
+    const bool hidden = argc == 4 && std::string(argv[3]) == "hidden";
+    if (argc != 3 && !charts && !hidden) {
+        std::fprintf(stderr, "usage: station-windows-run PROGRAM_DIR SECONDS [charts|hidden]\n");
         return 2;
     }
     QApplication qapp(argc, argv);
@@ -133,6 +136,9 @@ int main(int argc, char** argv) {
             return;
         }
         watch.stop();
+        if (hidden) {
+            w.hide();
+        }
         cpu0 = CpuSeconds();
         t0 = Clock::now();
         probe.recording = true;

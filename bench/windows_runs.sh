@@ -13,7 +13,9 @@
 # measured one after the other in the same run so that their ratio means something.
 # With --charts both programs run with the capability and control-chart options on, and the
 # station has the control-chart windows of all eight slots open (each drawing its I-MR chart).
-# Usage: bench/windows_runs.sh [--seconds N] [--offscreen] [--charts] [RATE ...]
+# With --hidden the station hides its window once the run records: its figures are then those of
+# the run and the displays' models without any painting, the floor below the windows' own figure.
+# Usage: bench/windows_runs.sh [--seconds N] [--offscreen] [--charts | --hidden] [RATE ...]
 #        (default: 15 s, Xvfb when installed, rates 1000 and 0); scripts/bench.sh windows runs it.
 # Builds build-bench/ in Release first (as scripts/bench.sh does).
 set -euo pipefail
@@ -22,11 +24,13 @@ cd "$(dirname "$0")/.."
 seconds=15
 offscreen=0
 charts=0
+hidden=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --seconds) seconds=$2; shift 2 ;;
     --offscreen) offscreen=1; shift ;;
     --charts) charts=1; shift ;;
+    --hidden) hidden=1; shift ;;
     *) break ;;
   esac
 done
@@ -137,6 +141,7 @@ run_windows() {
     printf '[Capability]\r\nEnabled = 1\r\n\r\n[Control Charts]\r\nEnabled = 1\r\n' > "$dir/Station.cfg"
     windows=(charts)
   fi
+  [ "$hidden" = 1 ] && windows=(hidden)
   local x0=0
   [ -n "$xvfb_pid" ] && x0=$(cpu_of "$xvfb_pid")
   build-bench/bench/station-windows-run "$dir" "$seconds" "${windows[@]}" > "$work/windows.out" 2> "$work/windows.err" || {
@@ -197,6 +202,7 @@ run_recorder() {
 }
 
 [ "$charts" = 1 ] && echo "capability and control charts on; the station shows the 8 control-chart windows"
+[ "$hidden" = 1 ] && echo "the station hides its window while it records: nothing is painted"
 echo "windows on ${platform}; $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at the start"
 for rate in "${rates[@]}"; do
   if [ "$rate" = 0 ]; then

@@ -1,7 +1,8 @@
 #include "ui/strip_chart.h"
 
-#include <bit>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vantorel::ui {
 
@@ -11,39 +12,10 @@ QColor Rgb(uint32_t rgb) {
     return QColor::fromRgb(static_cast<QRgb>(rgb | 0xFF000000u));
 }
 
-// A trace that the chart draws onto its own picture, with the clip and antialiasing the plot
-// gives each of its layers' items when it draws them itself.
-class Trace : public QCPGraph {
-  public:
-    Trace(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPGraph(keyAxis, valueAxis) {}
-
-    // The area the trace may draw on.
-    [[nodiscard]] QRect Area() const { return clipRect().translated(0, -1); }
-
-    void DrawOn(QCPPainter* painter) {
-        painter->save();
-        painter->setClipRect(Area());
-        applyDefaultAntialiasingHint(painter);
-        draw(painter);
-        painter->restore();
-    }
-};
-
-Trace* TraceOf(QCustomPlot* plot, int trace) {
-    return static_cast<Trace*>(plot->graph(trace));
-}
-
-// The same number, NaN and the sign of zero included.
-bool Same(double a, double b) {
-    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
-}
-
-// A painter that draws on whole pixels, as a picture of the widget of the same size would: no
-// scaling, no shift by a part of a pixel.
-bool OnWholePixels(const QPainter& painter) {
-    const QTransform t = painter.deviceTransform();
-    return painter.device()->devicePixelRatio() == 1 && t.type() <= QTransform::TxTranslate &&
-           t.dx() == std::round(t.dx()) && t.dy() == std::round(t.dy());
+// The whole number at or below v, for a v well within the range of int (std::floor is a call).
+int Floor(double v) {
+    const int t = static_cast<int>(v);
+    return t - (v < t ? 1 : 0);
 }
 
 // Part of an image, given in the widget's coordinates, in the image's pixels.
@@ -60,26 +32,6 @@ StripChart::StripChart(QWidget* parent) : QCustomPlot(parent) {
     setBackground(QBrush(QColor(0xF4, 0xF5, 0xF6)));
     setMinimumSize(200, 100);
 
-    QVector<double> keys(kPoints);
-    for (int i = 0; i < kPoints; ++i) {
-        keys[i] = i;
-    }
-    const QVector<double> zeros(kPoints, 0.0);
-    const QColor traceColours[3] = {QColor(0x00, 0x20, 0x90), QColor(0x50, 0x50, 0x50),
-                                    QColor(0x50, 0x50, 0x50)};
-    for (int trace = 0; trace < 3; ++trace) {
-        auto* graph = new Trace(xAxis, yAxis);
-        QPen pen(traceColours[trace]);
-        pen.setWidth(1);
-        pen.setCosmetic(true);
-        if (trace > 0) {
-            pen.setStyle(Qt::DashLine);
-        }
-        graph->setPen(pen);
-        graph->setAdaptiveSampling(true);
-        // The points keep their keys; a redraw puts the history's values into them in place.
-        graph->setData(keys, zeros, true);
-    }
     const QFont tickFont(QStringLiteral("DejaVu Sans"), 7);
     xAxis->setRange(0, kPoints);
     xAxis->setTickLabels(false);
@@ -90,15 +42,6 @@ StripChart::StripChart(QWidget* parent) : QCustomPlot(parent) {
     axisRect()->setMargins(QMargins(0, 4, 4, 0));
     axisRect()->setMinimumMargins(QMargins(0, 4, 4, 2));
     axisRect()->setBackground(QBrush(Rgb(m_plotColour)));
-    // The plot draws the frame alone; the chart draws the traces on top of it (see DrawTraces).
-    // They have a layer of their own above every other one, where the plot would draw them.
-    addLayer(QStringLiteral("traces"), layer(layerCount() - 1), QCustomPlot::limAbove);
-    QCPLayer* traces = layer(QStringLiteral("traces"));
-    traces->setMode(QCPLayer::lmLogical);
-    traces->setVisible(false);
-    for (int trace = 0; trace < 3; ++trace) {
-        graph(trace)->setLayer(traces);
-    }
     connect(this, &QCustomPlot::afterReplot, this, &StripChart::TakeFrame);
     // The chart fills all of its area, so nothing below it is painted again when it changes.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -150,28 +93,9 @@ void StripChart::MarkDirty() {
     }
 }
 
-bool StripChart::TakeTrace(int trace) {
-    bool changed = false;
-    auto point = graph(trace)->data()->begin();
-    for (int i = 0; i < kPoints; ++i, ++point) {
-        const double value = Point(trace, i);
-        if (!Same(point->value, value)) {
-            point->value = value;
-            changed = true;
-        }
-    }
-    return changed;
-}
-
 void StripChart::Redraw() {
-    TakeTrace(0);
-    const bool upper = TakeTrace(1);
-    const bool lower = TakeTrace(2);
-    m_limitsSteady = !upper && !lower;
-    if (!m_limitsSteady) {
-        ++m_limitsSerial;
-    }
     ++m_repaints;
+    m_canvasDirty = true;
     if (!isVisible()) {
         m_framed = false;  // the frame is drawn again when the chart is shown
         return;
@@ -192,9 +116,9 @@ void StripChart::Redraw() {
 }
 
 void StripChart::TakeFrame() {
-    ++m_limitsSerial;  // the limit traces lie on other pixels in another frame
     const double ratio = bufferDevicePixelRatio();
     const QSize pixels = size() * ratio;
+    m_canvasDirty = true;
     if (pixels.isEmpty()) {
         m_frame = QImage();
         return;
@@ -204,7 +128,7 @@ void StripChart::TakeFrame() {
         m_frame.setDevicePixelRatio(ratio);
     }
     {
-        // What the plot's own paint would put on screen, less the traces.
+        // What the plot's own paint would put on screen.
         QCPPainter painter(&m_frame);
         painter.fillRect(viewport(), mBackgroundBrush);
         drawBackground(&painter);
@@ -215,61 +139,122 @@ void StripChart::TakeFrame() {
     update();
 }
 
-QRect StripChart::TraceArea() {
-    return TraceOf(this, 0)->Area().intersected(rect());
+QRect StripChart::TraceArea() const {
+    // The plot area less the bottom axis line, which lies on its last row.
+    return axisRect()->rect().translated(0, -1).intersected(rect());
 }
 
-void StripChart::DrawTraces(QCPPainter& painter) {
-    // Drawn straight onto what lies below them, as the plot itself would: a picture of the limit
-    // traces laid over the value trace blends their edges differently, and the printed page would
-    // not be the page on screen.
-    TraceOf(this, 0)->DrawOn(&painter);
-    const bool whole = OnWholePixels(painter);
-    if (m_limitsSteady && whole && m_runsSerial == m_limitsSerial && m_runsUsable) {
-        for (const Run& run : m_limitRuns) {
-            painter.fillRect(run.rect, QColor::fromRgb(run.colour));
-        }
-        ++m_keptLimitPaints;
+void StripChart::DrawCanvas() {
+    m_canvasDirty = false;
+    const double ratio = m_frame.devicePixelRatio();
+    m_canvasArea = TraceArea();
+    const QRect pixels = Pixels(m_canvasArea, ratio).toAlignedRect().intersected(m_frame.rect());
+    m_canvasOrigin = pixels.topLeft();
+    if (m_canvas.size() != pixels.size()) {
+        m_canvas = QImage(pixels.size(), QImage::Format_RGB32);
+    }
+    m_canvas.setDevicePixelRatio(ratio);
+    if (pixels.isEmpty()) {
         return;
     }
-    TraceOf(this, 1)->DrawOn(&painter);
-    TraceOf(this, 2)->DrawOn(&painter);
-    if (m_limitsSteady && whole && m_runsSerial != m_limitsSerial) {
-        m_runsUsable = KeepLimits();
-        m_runsSerial = m_limitsSerial;
+    const size_t rowBytes = static_cast<size_t>(pixels.width()) * sizeof(QRgb);
+    for (int y = 0; y < pixels.height(); ++y) {
+        std::memcpy(m_canvas.scanLine(y), m_frame.constScanLine(pixels.y() + y) + pixels.x() * sizeof(QRgb),
+                    rowBytes);
     }
+    // The limits lie over the value, so that the band stays visible where the value runs along it.
+    DrawTrace(0, kValueColour, false);
+    DrawTrace(1, kLimitColour, true);
+    DrawTrace(2, kLimitColour, true);
 }
 
-bool StripChart::KeepLimits() {
-    m_limitRuns.clear();
-    QImage layer(size(), QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
-    {
-        QCPPainter painter(&layer);
-        TraceOf(this, 1)->DrawOn(&painter);
-        TraceOf(this, 2)->DrawOn(&painter);
+void StripChart::DrawTrace(int trace, QRgb colour, bool dashed) {
+    const int width = m_canvas.width();
+    const int height = m_canvas.height();
+    const double ratio = m_canvas.devicePixelRatio();
+    // The axes are linear: a point's pixel is a + b * coordinate, in the canvas's pixels.
+    const double xa = xAxis->coordToPixel(0.0) * ratio - m_canvasOrigin.x();
+    const double xb = xAxis->coordToPixel(1.0) * ratio - m_canvasOrigin.x() - xa;
+    const double ya = yAxis->coordToPixel(0.0) * ratio - m_canvasOrigin.y();
+    const double yb = yAxis->coordToPixel(1.0) * ratio - m_canvasOrigin.y() - ya;
+    // The rows each column covers: the line through the points is connected and runs from left
+    // to right, so within a column it covers one run of rows.
+    m_low.assign(static_cast<size_t>(width), height);
+    m_high.assign(static_cast<size_t>(width), -1);
+    const auto cover = [&](int c, double y0, double y1) {
+        if (c < 0 || c >= width) {
+            return;
+        }
+        const double low = std::clamp(std::min(y0, y1), -1.0, static_cast<double>(height));
+        const double high = std::clamp(std::max(y0, y1), -1.0, static_cast<double>(height));
+        const auto i = static_cast<size_t>(c);
+        m_low[i] = std::min(m_low[i], Floor(low));
+        m_high[i] = std::max(m_high[i], Floor(high));
+    };
+    bool joined = false;  // whether the previous point is drawn and the line goes on from it
+    double px = 0.0;
+    double py = 0.0;
+    for (int i = 0; i < kPoints; ++i) {
+        const double x = xa + xb * i;
+        const double y = ya + yb * Point(trace, i);
+        if (!std::isfinite(y)) {
+            joined = false;
+            continue;
+        }
+        const int at = Floor(x);
+        if (!joined || x <= px) {
+            cover(at, y, y);
+        } else if (at == Floor(px)) {
+            cover(at, py, y);  // the segment lies within one column
+        } else {
+            // The segment from the previous point, column by column: in each column the rows
+            // between where it enters and where it leaves.
+            const int from = std::max(0, Floor(px));
+            const int to = std::min(width - 1, at);
+            const double slope = (y - py) / (x - px);
+            for (int c = from; c <= to; ++c) {
+                const double enter = std::max(px, static_cast<double>(c));
+                const double leave = std::min(x, static_cast<double>(c + 1));
+                cover(c, py + slope * (enter - px), py + slope * (leave - px));
+            }
+        }
+        px = x;
+        py = y;
+        joined = true;
     }
-    for (int y = 0; y < layer.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
-        for (int x = 0; x < layer.width();) {
-            const QRgb colour = line[x];
-            if (qAlpha(colour) == 0) {
-                ++x;
-                continue;
+    const int* const low = m_low.data();
+    const int* const high = m_high.data();
+    int64_t covered = 0;
+    for (int c = 0; c < width; ++c) {
+        covered += std::max(0, std::min(height - 1, high[c]) - std::max(0, low[c]) + 1);
+    }
+    if (covered * 4 < static_cast<int64_t>(width) * height) {
+        // A steady limit, a calm value: a few rows, column by column.
+        uchar* const bits = m_canvas.bits();
+        const qsizetype stride = m_canvas.bytesPerLine();
+        for (int c = 0; c < width; ++c) {
+            const int first = std::max(0, low[c]);
+            const int last = std::min(height - 1, high[c]);
+            uchar* pixel = bits + first * stride + c * static_cast<qsizetype>(sizeof(QRgb));
+            for (int r = first; r <= last; ++r, pixel += stride) {
+                if (!dashed || ((c + r) & 7) < 5) {
+                    *reinterpret_cast<QRgb*>(pixel) = colour;
+                }
             }
-            if (qAlpha(colour) != 255) {
-                m_limitRuns.clear();  // a blended edge is not the same on another background
-                return false;
-            }
-            int end = x + 1;
-            while (end < layer.width() && line[end] == colour) {
-                ++end;
-            }
-            m_limitRuns.push_back({QRect(x, y, end - x, 1), colour});
-            x = end;
+        }
+        return;
+    }
+    // A noisy value covers much of the canvas: row by row, in the order the pixels lie in memory,
+    // without a branch per pixel.
+    const int top = std::max(0, *std::min_element(m_low.begin(), m_low.end()));
+    const int bottom = std::min(height - 1, *std::max_element(m_high.begin(), m_high.end()));
+    for (int r = top; r <= bottom; ++r) {
+        auto* line = reinterpret_cast<QRgb*>(m_canvas.scanLine(r));
+        for (int c = 0; c < width; ++c) {
+            const bool on = (low[c] <= r) & (r <= high[c]) & (!dashed | (((c + r) & 7) < 5));
+            line[c] = on ? colour : line[c];
         }
     }
-    return true;
 }
 
 void StripChart::paintEvent(QPaintEvent* event) {
@@ -277,10 +262,15 @@ void StripChart::paintEvent(QPaintEvent* event) {
         QCustomPlot::paintEvent(event);  // the frame, until the plot's next replot after a resize
         return;
     }
-    QCPPainter painter(this);
+    if (m_canvasDirty) {
+        DrawCanvas();
+    }
+    QPainter painter(this);
     const QRect area = event->rect();
-    painter.drawImage(area.topLeft(), m_frame, Pixels(area, m_frame.devicePixelRatio()));
-    DrawTraces(painter);
+    if (!m_canvasArea.contains(area)) {
+        painter.drawImage(area.topLeft(), m_frame, Pixels(area, m_frame.devicePixelRatio()));
+    }
+    painter.drawImage(QPointF(m_canvasOrigin) / m_canvas.devicePixelRatio(), m_canvas);
 }
 
 }  // namespace vantorel::ui

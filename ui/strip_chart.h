@@ -2,15 +2,15 @@
 // interleaved 3000-element chart history, with a manual Y range and a plot-area colour. A reply only
 // stores the data and marks the chart dirty; a timer redraws it at most about 30 times a second.
 //
-// The chart keeps the picture it shows in one opaque image: the frame (background, axes, grid,
-// labels, plot area), drawn by the plot and kept while the range and the plot-area colour stay,
-// with the traces drawn straight onto a copy of it. A redraw at a steady range copies the plot
-// area back from the frame, draws the traces on it and repaints the plot area alone; a paint puts
-// that one image on screen.
+// The plot draws the frame (background, axes, grid, labels, plot area) and the chart keeps it in one
+// opaque image while the range and the plot-area colour stay. The traces are the chart's own: they
+// are drawn pixel by pixel onto a copy of the frame's plot area, the canvas, and a redraw at a steady
+// range repaints that area alone. A paint puts the frame and the canvas on screen; a picture of the
+// chart (a printout) is made by the same paint, so it shows what the screen shows.
 //
-// The band rarely changes: while the limit traces hold the same 1000 points as at the last redraw,
-// their pixels are the same too. They are then kept as runs of pixels, taken once from a drawing of
-// them, and filled in at each paint instead of drawing the dashed traces segment by segment.
+// Each trace is drawn as the pixels that a one-pixel line through its points covers, column by
+// column; the limit traces leave out every pixel where (column + row) mod 8 is 5, 6 or 7, which
+// makes a flat limit a dashed line and a step in the band a dashed one too.
 #pragma once
 
 #include <qcustomplot.h>
@@ -28,6 +28,8 @@ class StripChart : public QCustomPlot {
   public:
     static constexpr int kPoints = core::kChartHistory / 3;
     static constexpr int kRepaintMs = 33;
+    static constexpr QRgb kValueColour = 0xFF002090u;
+    static constexpr QRgb kLimitColour = 0xFF505050u;
 
     explicit StripChart(QWidget* parent = nullptr);
 
@@ -42,12 +44,16 @@ class StripChart : public QCustomPlot {
     [[nodiscard]] double Point(int trace, int i) const {
         return m_history[static_cast<size_t>(3 * i + trace)];
     }
+    // Where the plot puts point i of value v, in the widget's coordinates.
+    [[nodiscard]] QPointF Position(int i, double v) const {
+        return {xAxis->coordToPixel(i), yAxis->coordToPixel(v)};
+    }
+    // The area the traces are drawn on, in the widget's coordinates.
+    [[nodiscard]] QRect TraceArea() const;
     [[nodiscard]] bool RepaintPending() const { return m_timer.isActive(); }
     [[nodiscard]] int Repaints() const { return m_repaints; }
     // Redraws of the frame (axes, grid, plot area); the other redraws draw the traces alone.
     [[nodiscard]] int FrameRedraws() const { return m_frameRedraws; }
-    // Paints that filled in the kept pixels of the limit traces instead of drawing them.
-    [[nodiscard]] int KeptLimitPaints() const { return m_keptLimitPaints; }
     // Draws what is pending now instead of at the next timer tick.
     void Flush();
 
@@ -62,21 +68,9 @@ class StripChart : public QCustomPlot {
     // Takes the frame from the plot's paint buffers after every replot of the plot (ours, or one
     // of its own after a resize).
     void TakeFrame();
-    // The area the traces are drawn on.
-    QRect TraceArea();
-    // Draws the traces over the frame.
-    void DrawTraces(QCPPainter& painter);
-    // Puts the history's trace into the plot's data in place; says whether a point changed.
-    bool TakeTrace(int trace);
-    // Takes the runs of pixels of the limit traces as they are drawn now; false when they cannot
-    // stand for the traces (blended edges).
-    bool KeepLimits();
-
-    // A horizontal run of pixels of one colour, in the widget's coordinates.
-    struct Run {
-        QRect rect;
-        QRgb colour;
-    };
+    // Copies the frame's plot area into the canvas and draws the traces on it.
+    void DrawCanvas();
+    void DrawTrace(int trace, QRgb colour, bool dashed);
 
     std::array<double, core::kChartHistory> m_history{};
     QCPRange m_yRange{-2.0, 2.0};
@@ -85,18 +79,16 @@ class StripChart : public QCustomPlot {
     QCPRange m_framedRange;
     uint32_t m_framedColour = 0;
     bool m_framed = false;
-    QImage m_frame;  // background, axes, grid, labels and plot area, without traces
+    QImage m_frame;          // background, axes, grid, labels and plot area, without traces
+    QImage m_canvas;         // the trace area: the frame's plot area with the traces on it
+    QRect m_canvasArea;      // in the widget's coordinates
+    QPoint m_canvasOrigin;   // its top left corner in the frame's pixels
+    std::vector<int> m_low;  // the rows each column of the canvas covers, while a trace is drawn
+    std::vector<int> m_high;
+    bool m_canvasDirty = true;
     QTimer m_timer;
     int m_repaints = 0;
     int m_frameRedraws = 0;
-    int m_keptLimitPaints = 0;
-    // Changes with every frame and every change of a limit trace: the kept runs belong to one.
-    uint64_t m_limitsSerial = 0;
-    // The limit traces were the same at the last redraw as at the one before it.
-    bool m_limitsSteady = false;
-    uint64_t m_runsSerial = ~uint64_t{0};
-    bool m_runsUsable = false;
-    std::vector<Run> m_limitRuns;
 };
 
 }  // namespace vantorel::ui

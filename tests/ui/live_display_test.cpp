@@ -129,7 +129,7 @@ TEST_F(GuiLiveDisplayTest, ABurstIsPaintedOnceWithItsNewestValues) {
     EXPECT_EQ(w.chart->PlotAreaColour(), core::kRed);
     EXPECT_EQ(w.chart->Repaints(), before + 1);  // one chart redraw for the whole burst
     EXPECT_FALSE(w.chart->RepaintPending());
-    EXPECT_DOUBLE_EQ(w.chart->graph(0)->data()->at(999)->value, 500.0);
+    EXPECT_DOUBLE_EQ(w.chart->Point(0, 999), 500.0);
 }
 
 // Between changes of range or colour only the traces are drawn again; the frame must still follow
@@ -172,26 +172,12 @@ TEST_F(GuiLiveDisplayTest, TheChartFollowsRangeColourAndBandBetweenTraceRedraws)
         EXPECT_DOUBLE_EQ(chart->yAxis->range().lower, step.yMin) << step.value;
         EXPECT_DOUBLE_EQ(chart->yAxis->range().upper, step.yMax) << step.value;
         EXPECT_EQ(chart->axisRect()->backgroundBrush().color().rgb() & 0xFFFFFFu, step.plot) << step.value;
-        EXPECT_DOUBLE_EQ(chart->graph(0)->data()->at(999)->value, step.value);
-        EXPECT_DOUBLE_EQ(chart->graph(1)->data()->at(999)->value, step.upper) << step.value;
-        EXPECT_DOUBLE_EQ(chart->graph(1)->data()->at(998)->value, history[2995]) << step.value;
+        EXPECT_DOUBLE_EQ(chart->Point(0, 999), step.value);
+        EXPECT_DOUBLE_EQ(chart->Point(1, 999), step.upper) << step.value;
+        EXPECT_DOUBLE_EQ(chart->Point(1, 998), history[2995]) << step.value;
         EXPECT_EQ(chart->FrameRedraws() - frames, step.frame ? 1 : 0) << step.value;
     }
 }
-
-// The chart as the plot itself draws it: every layer, the traces included, on the plot's own
-// paint buffers, and painted the plot's way.
-class PlotDrawnChart : public ui::StripChart {
-  public:
-    QImage Picture() {
-        layer(QStringLiteral("traces"))->setVisible(true);
-        replot();
-        return grab().toImage();
-    }
-
-  protected:
-    void paintEvent(QPaintEvent* event) override { QCustomPlot::paintEvent(event); }
-};
 
 // Differing pixels of two pictures of one size.
 int Differences(const QImage& a, const QImage& b) {
@@ -207,13 +193,17 @@ int Differences(const QImage& a, const QImage& b) {
     return n;
 }
 
-// Between frame redraws the chart draws the traces on a copy of its frame; after any series of
-// such redraws (the history moving on, the band stepping, points leaving the range) the screen
-// shows pixel for pixel what the plot draws of the whole history at once, also where a steady band
-// is filled in from its kept pixels.
-TEST(StripChartPicture, TraceRedrawsShowWhatThePlotDrawsOfTheWholeHistory) {
+QRgb PixelAt(const QImage& picture, QPointF at) {
+    return picture.pixel(static_cast<int>(std::floor(at.x())), static_cast<int>(std::floor(at.y())));
+}
+
+// Between frame redraws the chart draws the traces on a copy of its frame's plot area; after any
+// series of such redraws (the history moving on, the band stepping, points leaving the range, a
+// resize) the screen shows pixel for pixel what a new chart shows of the same history, range and
+// colour. And the traces lie where the plot's axes put their points: the value at each point, the
+// limits as dashed lines along their values.
+TEST(StripChartPicture, TraceRedrawsShowWhatANewChartShowsOfTheWholeHistory) {
     ui::StripChart chart;
-    PlotDrawnChart reference;
     std::array<double, core::kChartHistory> history{};
     int n = 0;
     // Noise around the set value with the band's limits beside it, one point per reply.
@@ -232,57 +222,78 @@ TEST(StripChartPicture, TraceRedrawsShowWhatThePlotDrawsOfTheWholeHistory) {
         uint32_t plot;
         QSize size;
         bool frame;  // the frame is drawn again
-        bool kept;   // the limit traces are filled in from their kept pixels
     };
     const QSize size(420, 160);
     const Step steps[] = {
-        {"first picture", 1000, 6.0, 4.0, 2.5, 7.5, core::kLightGrey, size, true, false},
-        {"one reply", 1, 6.0, 4.0, 2.5, 7.5, core::kLightGrey, size, false, false},
-        {"one more", 1, 6.0, 4.0, 2.5, 7.5, core::kLightGrey, size, false, true},
-        {"a burst", 17, 6.0, 4.0, 2.5, 7.5, core::kLightGrey, size, false, true},
-        {"the band steps", 1, 6.5, 4.5, 2.5, 7.5, core::kLightGrey, size, false, false},
-        {"the step moves on", 3, 6.5, 4.5, 2.5, 7.5, core::kLightGrey, size, false, false},
-        {"points outside the range", 5, 9.0, 1.0, 2.5, 7.5, core::kLightGrey, size, false, false},
-        {"the range grows", 1, 9.0, 1.0, 0.5, 9.5, core::kLightGrey, size, true, false},
-        {"the plot area turns red", 1, 9.0, 1.0, 0.5, 9.5, core::kRed, size, true, false},
-        {"red, traces only", 2, 9.0, 1.0, 0.5, 9.5, core::kRed, size, false, false},
-        {"a larger chart", 1, 9.0, 1.0, 0.5, 9.5, core::kRed, QSize(517, 203), false, false},
-        {"after the resize", 1, 9.0, 1.0, 0.5, 9.5, core::kRed, QSize(517, 203), false, false},
-        {"the old band has left", 1000, 9.0, 1.0, 0.5, 9.5, core::kRed, QSize(517, 203), false, false},
-        {"steady in the new frame", 1, 9.0, 1.0, 0.5, 9.5, core::kRed, QSize(517, 203), false, false},
-        {"and filled in", 1, 9.0, 1.0, 0.5, 9.5, core::kRed, QSize(517, 203), false, true},
-        {"a steady band outside the range", 1, 9.0, 1.0, 2.5, 7.5, core::kRed, QSize(517, 203), true, false},
-        {"and after it", 2, 9.0, 1.0, 2.5, 7.5, core::kRed, QSize(517, 203), false, true},
+        {"first picture", 1000, 6.0, 4.0, 2.5, 7.5, core::kLightGrey, size, true},
+        {"one reply", 1, 6.0, 4.0, 2.5, 7.5, core::kLightGrey, size, false},
+        {"one more", 1, 6.0, 4.0, 2.5, 7.5, core::kLightGrey, size, false},
+        {"a burst", 17, 6.0, 4.0, 2.5, 7.5, core::kLightGrey, size, false},
+        {"the band steps", 1, 6.5, 4.5, 2.5, 7.5, core::kLightGrey, size, false},
+        {"the step moves on", 3, 6.5, 4.5, 2.5, 7.5, core::kLightGrey, size, false},
+        {"points outside the range", 5, 9.0, 1.0, 2.5, 7.5, core::kLightGrey, size, false},
+        {"the range grows", 1, 9.0, 1.0, 0.5, 9.5, core::kLightGrey, size, true},
+        {"the plot area turns red", 1, 9.0, 1.0, 0.5, 9.5, core::kRed, size, true},
+        {"red, traces only", 2, 9.0, 1.0, 0.5, 9.5, core::kRed, size, false},
+        {"a larger chart", 1, 9.0, 1.0, 0.5, 9.5, core::kRed, QSize(517, 203), false},
+        {"after the resize", 1, 9.0, 1.0, 0.5, 9.5, core::kRed, QSize(517, 203), false},
+        {"the old band has left", 1000, 9.0, 1.0, 0.5, 9.5, core::kRed, QSize(517, 203), false},
+        {"a chart wider than its points", 1, 9.0, 1.0, 0.5, 9.5, core::kRed, QSize(1300, 203), false},
     };
-    for (ui::StripChart* c : {&chart, static_cast<ui::StripChart*>(&reference)}) {
-        c->resize(size);
-        c->show();
-    }
-    ASSERT_TRUE(WaitFor([&] { return chart.isVisible() && reference.isVisible(); }));
+    chart.resize(size);
+    chart.show();
+    ASSERT_TRUE(WaitFor([&] { return chart.isVisible(); }));
     for (const Step& step : steps) {
         add(step.points, step.upper, step.lower);
         const int frames = chart.FrameRedraws();
-        const int kept = chart.KeptLimitPaints();
-        for (ui::StripChart* c : {&chart, static_cast<ui::StripChart*>(&reference)}) {
-            c->resize(step.size);
-            c->SetHistory(history);
-            c->SetYRange(step.yMin, step.yMax);
-            c->SetPlotAreaColour(step.plot);
-            c->Flush();
-        }
+        chart.resize(step.size);
+        chart.SetHistory(history);
+        chart.SetYRange(step.yMin, step.yMax);
+        chart.SetPlotAreaColour(step.plot);
+        chart.Flush();
         EXPECT_EQ(chart.FrameRedraws() - frames, step.frame ? 1 : 0) << step.what;
         const QImage shown = chart.grab().toImage();
-        const QImage drawn = reference.Picture();
-        EXPECT_EQ(Differences(shown, drawn), 0) << step.what;
-        EXPECT_EQ(chart.KeptLimitPaints() > kept, step.kept) << step.what;
-        // The picture holds the traces: the value trace's colour is in the plot area.
-        bool trace = false;
-        for (int y = 0; y < shown.height() && !trace; ++y) {
-            for (int x = shown.width() / 2; x < shown.width() && !trace; ++x) {
-                trace = (shown.pixel(x, y) & 0xFFFFFFu) == 0x002090u;
+
+        ui::StripChart fresh;
+        fresh.resize(step.size);
+        fresh.SetHistory(history);
+        fresh.SetYRange(step.yMin, step.yMax);
+        fresh.SetPlotAreaColour(step.plot);
+        fresh.show();
+        ASSERT_TRUE(WaitFor([&] { return fresh.isVisible(); }));
+        fresh.Flush();
+        EXPECT_EQ(Differences(shown, fresh.grab().toImage()), 0) << step.what;
+
+        // Every value inside the range lies on the value trace, or under a limit drawn over it.
+        const QRect area = chart.TraceArea();
+        int onValue = 0;
+        for (int i = 0; i < ui::StripChart::kPoints; i += 7) {
+            const QPointF at = chart.Position(i, chart.Point(0, i));
+            if (area.contains(at.toPoint())) {
+                const QRgb pixel = PixelAt(shown, at) | 0xFF000000u;
+                EXPECT_TRUE(pixel == ui::StripChart::kValueColour || pixel == ui::StripChart::kLimitColour)
+                    << step.what << ", point " << i;
+                onValue += pixel == ui::StripChart::kValueColour ? 1 : 0;
             }
         }
-        EXPECT_TRUE(trace) << step.what;
+        EXPECT_GT(onValue, 20) << step.what;
+        // Along the newest stretch of a steady band each limit is a dashed line on its row: five
+        // pixels of eight.
+        if (step.upper == chart.Point(1, 500) && step.lower == chart.Point(2, 500)) {
+            for (const double limit : {step.upper, step.lower}) {
+                const int row = static_cast<int>(std::floor(chart.Position(0, limit).y()));
+                if (!area.contains(area.left(), row)) {
+                    continue;
+                }
+                const int from = static_cast<int>(std::ceil(chart.Position(500, limit).x()));
+                const int to = static_cast<int>(std::floor(chart.Position(990, limit).x()));
+                int dashes = 0;
+                for (int x = from; x < to; ++x) {
+                    dashes += (shown.pixel(x, row) | 0xFF000000u) == ui::StripChart::kLimitColour ? 1 : 0;
+                }
+                EXPECT_NEAR(dashes, (to - from) * 5.0 / 8.0, 3.0) << step.what << ", limit " << limit;
+            }
+        }
     }
 }
 
