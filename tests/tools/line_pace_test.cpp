@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QSerialPort>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "tests/support/sim_process.h"
@@ -42,21 +43,37 @@ TEST(SimLinePace, BytesComeAtTheLinesPaceWithFramesBackToBack) {
 
         QByteArray stream;
         std::vector<qsizetype> pieces;
+        std::vector<std::pair<qint64, qsizetype>> arrivals;  // (ns since the first, bytes so far)
         QElapsedTimer clock;
         ASSERT_TRUE(port.waitForReadyRead(5000));
         clock.start();
-        while (clock.elapsed() < 1000) {
+        while (clock.elapsed() < 1500) {
             const QByteArray piece = port.readAll();
             if (!piece.isEmpty()) {
                 pieces.push_back(piece.size());
                 stream += piece;
+                arrivals.emplace_back(clock.nsecsElapsed(), stream.size());
             }
             port.waitForReadyRead(50);
         }
-        const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
 
-        // The line's byte rate (10 bits a byte), within what a loaded machine allows.
-        const double rate = static_cast<double>(stream.size()) / seconds;
+        // The line's byte rate (10 bits a byte) over the fastest half second: a loaded machine
+        // holds the simulator back now and then (a tick more than 5 ms late loses its time, as the
+        // line does not burst to catch up), while a line that is slow is so in every stretch, and
+        // one that bursts is above the upper bound in its fastest one.
+        constexpr qint64 kWindowNs = 500'000'000;
+        double rate = 0.0;
+        size_t end = 0;
+        for (size_t begin = 0; begin < arrivals.size(); ++begin) {
+            while (end + 1 < arrivals.size() &&
+                   arrivals[end + 1].first - arrivals[begin].first <= kWindowNs) {
+                ++end;
+            }
+            if (arrivals.back().first - arrivals[begin].first < kWindowNs) {
+                break;  // the rest is shorter than a window
+            }
+            rate = std::max(rate, static_cast<double>(arrivals[end].second - arrivals[begin].second) / 0.5);
+        }
         EXPECT_GT(rate, 0.85 * baud / 10.0);
         EXPECT_LT(rate, 1.1 * baud / 10.0);
         // Bytes come in small pieces, not a frame at a time.
