@@ -203,18 +203,110 @@ void FramedChart::SetLabelLook(const QFont& font, const QColor& colour) {
 
 void FramedChart::Show(const QCPRange& keys, const QCPRange& values) {
     if (m_framed && keys == m_framedKeys && values == m_framedValues) {
-        update(axisRect()->rect());
-        return;
+        const QRegion changed = Changes();
+        if (!changed.isEmpty()) {
+            update(changed);
+        }
+    } else {
+        xAxis->setRange(keys);
+        yAxis->setRange(values);
+        m_framedKeys = keys;
+        m_framedValues = values;
+        m_framed = true;
+        ++m_frameRedraws;
+        // The buffers are drawn at once (and taken by TakeFrame, which has all of the chart
+        // painted again); the widget is repainted in the next paint pass.
+        replot(QCustomPlot::rpRefreshHint);
     }
-    xAxis->setRange(keys);
-    yAxis->setRange(values);
-    m_framedKeys = keys;
-    m_framedValues = values;
-    m_framed = true;
-    ++m_frameRedraws;
-    // The buffers are drawn at once (and taken by TakeFrame); the widget is repainted in the next
-    // paint pass.
-    replot(QCustomPlot::rpRefreshHint);
+    m_shown = m_traces;
+    m_shownLabels = m_labels;
+}
+
+QRegion FramedChart::Changes() const {
+    const QRect area = axisRect()->rect();
+    if (m_shown.size() != m_traces.size()) {
+        return area;
+    }
+    QRegion changed;
+    // The columns of the readings from `from` to `to`, wide enough for what is drawn around them.
+    const auto columns = [&](double from, double to) {
+        const double a = xAxis->coordToPixel(from);
+        const double b = xAxis->coordToPixel(to);
+        const int left = static_cast<int>(std::floor(std::min(a, b))) - kReach;
+        const int right = static_cast<int>(std::ceil(std::max(a, b))) + kReach;
+        changed += QRect(left, area.top(), right - left + 1, area.height()).intersected(area);
+    };
+    const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    for (std::size_t t = 0; t < m_traces.size(); ++t) {
+        const QVector<QPointF>& was = m_shown[t].points;
+        const QVector<QPointF>& now = m_traces[t].points;
+        if (m_shown[t].dots != m_traces[t].dots) {
+            return area;
+        }
+        // Both hold their points by rising key: walked side by side, a key only one of them has or
+        // whose value differs changes the drawing from the key before it to the key after it.
+        qsizetype i = 0;
+        qsizetype j = 0;
+        double previous = std::nan("");
+        double from = std::nan("");
+        double to = 0.0;
+        bool differed = false;
+        while (i < was.size() || j < now.size()) {
+            double key = 0.0;
+            bool differs = true;
+            if (j == now.size() || (i < was.size() && was[i].x() < now[j].x())) {
+                key = was[i++].x();
+            } else if (i == was.size() || now[j].x() < was[i].x()) {
+                key = now[j++].x();
+            } else {
+                key = now[j].x();
+                differs = !same(was[i++].y(), now[j++].y());
+            }
+            if (differs || differed) {
+                if (std::isnan(from)) {
+                    from = std::isnan(previous) ? key : previous;
+                }
+                to = key;
+            } else if (!std::isnan(from)) {
+                columns(from, to);
+                from = std::nan("");
+            }
+            differed = differs;
+            previous = key;
+        }
+        if (!std::isnan(from)) {
+            columns(from, to);
+        }
+    }
+    // A label that came or went.
+    const QFontMetrics metrics(m_labelFont);
+    const auto among = [](const Label& label, const std::vector<Label>& labels) {
+        return std::any_of(labels.begin(), labels.end(),
+                           [&](const Label& l) { return l.at == label.at && l.text == label.text; });
+    };
+    for (const Label& label : m_shownLabels) {
+        if (!among(label, m_labels)) {
+            changed += LabelRect(label, metrics).intersected(area);
+        }
+    }
+    for (const Label& label : m_labels) {
+        if (!among(label, m_shownLabels)) {
+            changed += LabelRect(label, metrics).intersected(area);
+        }
+    }
+    return changed;
+}
+
+QRect FramedChart::LabelRect(const Label& label, const QFontMetrics& metrics) const {
+    return metrics.boundingRect(label.text).translated(LabelOrigin(label, metrics)).adjusted(-1, -1, 1, 1);
+}
+
+QPoint FramedChart::LabelOrigin(const Label& label, const QFontMetrics& metrics) const {
+    // Centred above the point, clear of its circle.
+    const double x = xAxis->coordToPixel(label.at.x());
+    const double y = yAxis->coordToPixel(label.at.y());
+    return {static_cast<int>(std::lround(x - metrics.horizontalAdvance(label.text) / 2.0)),
+            static_cast<int>(std::lround(y)) - 7 - metrics.descent()};
 }
 
 void FramedChart::TakeFrame() {
@@ -254,29 +346,47 @@ void FramedChart::paintEvent(QPaintEvent* event) {
         // The plot's own picture until its next replot after a resize, traces on top.
         QCustomPlot::paintEvent(event);
         QPainter painter(this);
-        DrawTraces(painter);
+        DrawTraces(painter, rect());
         return;
     }
     QPainter painter(this);
-    const QRect area = event->rect();
-    painter.drawImage(area.topLeft(), m_frame, Pixels(area, m_frame.devicePixelRatio()));
-    DrawTraces(painter);
-    const QRect legendArea = m_legendRect.intersected(area);
-    if (!legendArea.isEmpty()) {
-        painter.drawImage(legendArea.topLeft(), m_legend, Pixels(legendArea, m_legend.devicePixelRatio()));
+    // Mostly a column or two where readings came or went: each is drawn on its own, from the
+    // points that reach into it.
+    const QRegion region = event->region();
+    const QRect area = axisRect()->rect();
+    std::vector<QRect> parts(region.begin(), region.end());
+    if (parts.size() > 8) {
+        parts = {region.boundingRect()};
+    }
+    for (const QRect& part : parts) {
+        painter.drawImage(part.topLeft(), m_frame, Pixels(part, m_frame.devicePixelRatio()));
+        const QRect traces = part.intersected(area);
+        if (!traces.isEmpty()) {
+            painter.setClipRect(traces);
+            DrawTraces(painter, traces);
+            painter.setClipping(false);
+        }
+        const QRect legendPart = m_legendRect.intersected(part);
+        if (!legendPart.isEmpty()) {
+            painter.drawImage(legendPart.topLeft(), m_legend,
+                              Pixels(legendPart, m_legend.devicePixelRatio()));
+        }
     }
 }
 
-void FramedChart::DrawTraces(QPainter& painter) const {
+void FramedChart::DrawTraces(QPainter& painter, const QRect& part) const {
     const QRect area = axisRect()->rect();
     painter.save();
-    painter.setClipRect(area);
+    painter.setClipRect(area, Qt::IntersectClip);
     painter.setRenderHint(QPainter::Antialiasing, false);
     const QCPAxis& x = *xAxis;
     const QCPAxis& y = *yAxis;
     const auto pixel = [&](double key, double value) {
         return QPointF(x.coordToPixel(key), y.coordToPixel(value));
     };
+    // The keys whose drawing reaches into the part.
+    const double fromKey = x.pixelToCoord(part.left() - kReach);
+    const double toKey = x.pixelToCoord(part.right() + kReach);
     QPolygonF line;
     const auto flush = [&] {
         if (line.size() > 1) {
@@ -286,52 +396,82 @@ void FramedChart::DrawTraces(QPainter& painter) const {
     };
     for (const Trace& trace : m_traces) {
         const QVector<QPointF>& points = trace.points;
+        // From the point before the part to the point after it, so that the lines into and out
+        // of it are drawn.
+        const auto byKey = [](const QPointF& p, double key) { return p.x() < key; };
+        qsizetype begin = std::lower_bound(points.begin(), points.end(), fromKey, byKey) - points.begin();
+        qsizetype end = std::lower_bound(points.begin(), points.end(), toKey, byKey) - points.begin();
+        begin = std::max<qsizetype>(begin - 1, 0);
+        end = std::min<qsizetype>(end + 1, points.size());
         painter.setPen(trace.pen);
         painter.setBrush(Qt::NoBrush);
         switch (trace.look) {
             case Look::Line:
-                for (const QPointF& p : points) {
-                    if (std::isfinite(p.y())) {
-                        line << pixel(p.x(), p.y());
+                for (qsizetype i = begin; i < end; ++i) {
+                    if (std::isfinite(points[i].y())) {
+                        line << pixel(points[i].x(), points[i].y());
                     } else {
                         flush();
                     }
                 }
                 flush();
                 if (trace.dots) {
+                    // On whole pixels: the painter fills such small discs directly, others by
+                    // way of a path, at many times the cost.
                     painter.setBrush(trace.pen.color());
-                    for (const QPointF& p : points) {
-                        if (std::isfinite(p.y())) {
-                            painter.drawEllipse(pixel(p.x(), p.y()), 1.5, 1.5);
+                    for (qsizetype i = begin; i < end; ++i) {
+                        if (std::isfinite(points[i].y())) {
+                            const QPoint at = pixel(points[i].x(), points[i].y()).toPoint();
+                            painter.drawEllipse(QRect(at.x() - 1, at.y() - 1, 3, 3));
                         }
                     }
                 }
                 break;
-            case Look::Steps:
+            case Look::Steps: {
                 // A level from the first reading of a stretch to its last, each change halfway
-                // between two readings; a missing value ends the stretch.
-                for (int i = 0; i < points.size(); ++i) {
+                // between two readings; a missing value ends the stretch. Each level and each
+                // change is a line of its own whose dashes are counted from the chart's left
+                // (top) edge, so that a part drawn alone, or a line that lost its first readings,
+                // has its dashes where the whole line has them.
+                const double unit = std::max(1.0, trace.pen.widthF());
+                const bool dashed = trace.pen.style() != Qt::SolidLine;
+                const auto segment = [&](QPointF a, QPointF b) {
+                    if (b.x() < a.x() || b.y() < a.y()) {
+                        std::swap(a, b);
+                    }
+                    if (dashed) {
+                        QPen pen = trace.pen;
+                        pen.setDashOffset((a.y() == b.y() ? a.x() : a.y()) / unit);
+                        painter.setPen(pen);
+                    }
+                    painter.drawLine(a, b);
+                };
+                double levelFrom = std::nan("");
+                for (qsizetype i = begin; i < end; ++i) {
                     const QPointF& p = points[i];
                     if (!std::isfinite(p.y())) {
-                        flush();
+                        levelFrom = std::nan("");
                         continue;
                     }
-                    if (line.isEmpty()) {
-                        line << pixel(p.x(), p.y());
+                    if (std::isnan(levelFrom)) {
+                        levelFrom = p.x();
                     } else if (p.y() != points[i - 1].y()) {
+                        const double before = points[i - 1].y();
                         const double half = (points[i - 1].x() + p.x()) / 2.0;
-                        line << pixel(half, points[i - 1].y()) << pixel(half, p.y());
+                        segment(pixel(levelFrom, before), pixel(half, before));
+                        segment(pixel(half, before), pixel(half, p.y()));
+                        levelFrom = half;
                     }
-                    if (i + 1 == points.size() || !std::isfinite(points[i + 1].y())) {
-                        line << pixel(p.x(), p.y());
+                    if (i + 1 == end || !std::isfinite(points[i + 1].y())) {
+                        segment(pixel(levelFrom, p.y()), pixel(p.x(), p.y()));
                     }
                 }
-                flush();
                 break;
+            }
             case Look::Circles:
-                for (const QPointF& p : points) {
-                    if (std::isfinite(p.y())) {
-                        painter.drawEllipse(pixel(p.x(), p.y()), 5.0, 5.0);
+                for (qsizetype i = begin; i < end; ++i) {
+                    if (std::isfinite(points[i].y())) {
+                        painter.drawEllipse(pixel(points[i].x(), points[i].y()), 5.0, 5.0);
                     }
                 }
                 break;
@@ -342,10 +482,9 @@ void FramedChart::DrawTraces(QPainter& painter) const {
         painter.setPen(m_labelColour);
         const QFontMetrics metrics(m_labelFont);
         for (const Label& label : m_labels) {
-            // Centred above the point, clear of its circle.
-            const QPointF at = pixel(label.at.x(), label.at.y());
-            const int width = metrics.horizontalAdvance(label.text);
-            painter.drawText(QPointF(at.x() - width / 2.0, at.y() - 7.0 - metrics.descent()), label.text);
+            if (LabelRect(label, metrics).intersects(part)) {
+                painter.drawText(LabelOrigin(label, metrics), label.text);
+            }
         }
     }
     painter.restore();

@@ -51,9 +51,10 @@ namespace vantorel::ui {
 
 // A chart drawn in two parts. The plot draws the frame (background, grid, axes and their tick
 // labels) and the legend, and both are kept as pictures while the axis ranges and the size stay;
-// the traces are drawn over a copy of the frame with a plain painter at every paint, below the
-// legend as the plot would put them. A new reading thus costs a copy of the plot area and a few
-// polylines, not a replot.
+// the traces are drawn over a copy of the frame with a plain painter, below the legend as the
+// plot would put them. Between changes of the axes only the columns where readings came or went
+// (and the labels that came or went) are painted again: a new reading costs a few narrow strips
+// of the frame and the lines through them, not a replot.
 class FramedChart : public QCustomPlot {
     Q_OBJECT
   public:
@@ -93,13 +94,24 @@ class FramedChart : public QCustomPlot {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    // How far from its point a trace draws: a circle's radius and its pen.
+    static constexpr int kReach = 8;
+
     // Takes the frame and the legend from the plot's paint buffers after every replot (ours, or
     // one of its own after a resize).
     void TakeFrame();
-    void DrawTraces(QPainter& painter) const;
+    // Where the traces and labels differ from those on screen, on the same axes.
+    [[nodiscard]] QRegion Changes() const;
+    [[nodiscard]] QRect LabelRect(const Label& label, const QFontMetrics& metrics) const;
+    [[nodiscard]] QPoint LabelOrigin(const Label& label, const QFontMetrics& metrics) const;
+    // Draws what reaches into `part` of the widget.
+    void DrawTraces(QPainter& painter, const QRect& part) const;
 
     std::vector<Trace> m_traces;
     std::vector<Label> m_labels;
+    // What the last Show put on screen.
+    std::vector<Trace> m_shown;
+    std::vector<Label> m_shownLabels;
     QFont m_labelFont;
     QColor m_labelColour;
     QCPRange m_framedKeys;

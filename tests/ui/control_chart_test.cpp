@@ -345,8 +345,9 @@ TEST_F(GuiControlChartTest, ChartsKeepTheirFramesBetweenAxisStepsAndTheScreenKee
     const ui::ChartHistory& history = W().Slot(1).History();
     ui::FramedChart* charts[] = {chart->Individuals(), chart->Ranges()};
     // At each the screen shows the reading before; those marked redraw the traces alone.
-    const std::map<int, bool> checkpoints = {{8, true},    {27, true},    {300, false}, {301, true},
-                                             {1000, true}, {1001, false}, {1002, true}, {1150, true}};
+    const std::map<int, bool> checkpoints = {{8, true},    {27, true},    {300, false},  {301, true},
+                                             {1000, true}, {1001, false}, {1002, true},  {1150, true},
+                                             {1301, true}, {1329, false}, {1330, false}, {1331, true}};
     const auto frames = [&] { return charts[0]->FrameRedraws() + charts[1]->FrameRedraws(); };
     const int framesBefore = frames();
     int framesThen = 0;
@@ -395,8 +396,9 @@ TEST_F(GuiControlChartTest, ChartsKeepTheirFramesBetweenAxisStepsAndTheScreenKee
                                    0xD00000u, 6));
         }
     };
-    for (int i = 1; i <= 1150; ++i) {
-        // The baseline and a reading beyond the UCL, noise, then a shift beyond the band.
+    for (int i = 1; i <= 1331; ++i) {
+        // The baseline and a reading beyond the UCL, noise, then a shift beyond the band that
+        // leaves the history again at the end.
         const double v = i <= 8                ? kReadings[i - 1]
                          : i >= 300 && i < 330 ? 12.5
                                                : 10.08 + 0.3 * std::sin(i * 0.7) * std::cos(i * 0.13);
