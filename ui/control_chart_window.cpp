@@ -133,26 +133,27 @@ QString RuleTip(bool westernElectric, uint8_t rules) {
     return lines.join(QLatin1Char('\n'));
 }
 
-QCPRange ReadingSpan(int64_t first, int64_t last) {
-    constexpr int64_t kScrollStep = 100;
-    // Numbers start at 1: the first span starts before reading 1.
-    const int64_t start = first > 1 ? (first - 1) / kScrollStep * kScrollStep : 0;
-    const int64_t needed = std::max<int64_t>(last - start, 1);
-    int64_t width = 0;
+QCPRange ReadingSpan(const QCPRange& current, int64_t first, int64_t last, int64_t step) {
+    const double from = static_cast<double>(first) - 0.5;
+    const double to = static_cast<double>(last) + 0.5;
     if (first > 1) {
-        // The history is full and moves on: the full history and a step's room to move into.
-        width = std::max<int64_t>(ChartHistory::kCapacity + kScrollStep,
-                                  (needed + kScrollStep - 1) / kScrollStep * kScrollStep);
-    } else {
-        width = (needed + kScrollStep - 1) / kScrollStep * kScrollStep;
-        for (int64_t w : {25, 50, 100, 250, 500, 1000}) {
-            if (needed <= w) {
-                width = w;
-                break;
-            }
+        // The history is full and moves on: the full history and a step's room to move into,
+        // kept until the newest reading reaches its end.
+        if (current.lower <= from && current.upper >= to && current.size() > ChartHistory::kCapacity) {
+            return current;
+        }
+        const int64_t start = (first - 1) / step * step;
+        return {static_cast<double>(start) + 0.5,
+                static_cast<double>(start + ChartHistory::kCapacity + step) + 0.5};
+    }
+    // Numbers start at 1: the span starts before reading 1 and grows with the history.
+    const int64_t needed = std::max<int64_t>(last, 1);
+    for (int64_t width : {25, 50, 100, 250, 500, 1000}) {
+        if (needed <= width) {
+            return {0.5, static_cast<double>(width) + 0.5};
         }
     }
-    return {static_cast<double>(start) + 0.5, static_cast<double>(start + width) + 0.5};
+    return {0.5, to};
 }
 
 QCPRange SteadyRange(const QCPRange& current, double low, double high, double above, double floor) {
@@ -312,6 +313,7 @@ QPoint FramedChart::LabelOrigin(const Label& label, const QFontMetrics& metrics)
 void FramedChart::TakeFrame() {
     const double ratio = bufferDevicePixelRatio();
     const QSize pixels = size() * ratio;
+    m_legendRect = legend->visible() ? legend->outerRect().intersected(rect()) : QRect();
     if (pixels.isEmpty()) {
         m_frame = QImage();
         m_legend = QImage();
@@ -320,23 +322,26 @@ void FramedChart::TakeFrame() {
     if (m_frame.size() != pixels) {
         m_frame = QImage(pixels, QImage::Format_RGB32);
         m_frame.setDevicePixelRatio(ratio);
-        m_legend = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    }
+    if (m_legend.size() != m_legendRect.size() * ratio) {
+        m_legend = QImage(m_legendRect.size() * ratio, QImage::Format_ARGB32_Premultiplied);
         m_legend.setDevicePixelRatio(ratio);
     }
-    const int legendBuffer = BufferOf(*this, legend->layer());
     m_legend.fill(Qt::transparent);
+    const int legendBuffer = BufferOf(*this, legend->layer());
     {
         // What the plot's own paint would put on screen: the buffers below the legend's make the
-        // frame, the legend's (and those above it) the picture laid over the traces.
+        // frame, the legend's the picture laid over the traces (with the layers above it, which
+        // hold nothing outside the legend: the charts take no selections).
         QCPPainter frame(&m_frame);
         frame.fillRect(viewport(), mBackgroundBrush);
         drawBackground(&frame);
         QCPPainter over(&m_legend);
+        over.translate(-m_legendRect.topLeft());
         for (int i = 0; i < mPaintBuffers.size(); ++i) {
             mPaintBuffers[i]->draw(legendBuffer >= 0 && i >= legendBuffer ? &over : &frame);
         }
     }
-    m_legendRect = legend->visible() ? legend->outerRect() : QRect();
     update();
 }
 
@@ -367,9 +372,10 @@ void FramedChart::paintEvent(QPaintEvent* event) {
             painter.setClipping(false);
         }
         const QRect legendPart = m_legendRect.intersected(part);
-        if (!legendPart.isEmpty()) {
-            painter.drawImage(legendPart.topLeft(), m_legend,
-                              Pixels(legendPart, m_legend.devicePixelRatio()));
+        if (!legendPart.isEmpty() && !m_legend.isNull()) {
+            painter.drawImage(
+                legendPart.topLeft(), m_legend,
+                Pixels(legendPart.translated(-m_legendRect.topLeft()), m_legend.devicePixelRatio()));
         }
     }
 }
@@ -692,9 +698,28 @@ void ControlChartWindow::PaintChart() {
     m_ranges->TraceAt(MovingRanges).dots = n <= kDottedReadings;
 
     // The axes move in steps (see ReadingSpan, SteadyRange): most readings leave the frames as
-    // they are.
-    const QCPRange keys =
-        n > 0 ? ReadingSpan(m_history.At(0).number, m_history.At(n - 1).number) : ReadingSpan(1, 25);
+    // they are. The x axis moves on by about half a second of the readings that came during its
+    // last span, so that fast sensors do not have the frames drawn again many times a second.
+    const int64_t newest = n > 0 ? m_history.At(n - 1).number : 0;
+    if (m_shownNewest > 0 && newest > m_shownNewest && m_sinceChart.isValid()) {
+        const double perSecond = static_cast<double>(newest - m_shownNewest) * 1000.0 /
+                                 static_cast<double>(std::max<qint64>(m_sinceChart.elapsed(), kPaintMs));
+        m_fastest = std::max(m_fastest, perSecond);
+    }
+    m_shownNewest = newest;
+    m_sinceChart.start();
+    int64_t step = 500;
+    for (int64_t s : {100, 200}) {
+        if (m_fastest / 2.0 <= static_cast<double>(s)) {
+            step = s;
+            break;
+        }
+    }
+    const QCPRange keys = ReadingSpan(m_individuals->xAxis->range(), n > 0 ? m_history.At(0).number : 1,
+                                      n > 0 ? newest : 25, step);
+    if (keys != m_individuals->xAxis->range()) {
+        m_fastest = 0.0;
+    }
     // Room for the rule labels above the highest reading.
     m_individuals->Show(keys, SteadyRange(m_individuals->yAxis->range(), low, high, 0.06));
     m_ranges->Show(keys, std::isfinite(rangeHigh)

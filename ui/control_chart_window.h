@@ -38,10 +38,11 @@ namespace vantorel::ui {
 // The same with what each rule looks for, for a tool tip.
 [[nodiscard]] QString RuleTip(bool westernElectric, uint8_t rules);
 
-// The reading numbers a chart's x axis spans for the readings first .. last: it grows in steps
-// while the history fills and then moves on by kScrollStep readings at a time, so that it changes
-// once in many readings, not with each of them.
-[[nodiscard]] QCPRange ReadingSpan(int64_t first, int64_t last);
+// The reading numbers a chart's x axis spans for the readings first .. last. It grows in steps
+// while the history fills (25, 50, 100, 250, 500 and 1000 readings wide); once the history moves
+// on it spans the history and `step` readings more, and stays as it is (`current`) until the
+// newest reading reaches its end: it changes once in many readings, not with each of them.
+[[nodiscard]] QCPRange ReadingSpan(const QCPRange& current, int64_t first, int64_t last, int64_t step);
 // A value axis range that holds [low, high] with a margin, on round bounds, and stays as it is
 // while it holds them and is not much wider than they need: `current` is kept when it does.
 // `above` is room to leave above the highest value, as a share of the span; the range does not
@@ -118,7 +119,7 @@ class FramedChart : public QCustomPlot {
     QCPRange m_framedValues;
     bool m_framed = false;
     QImage m_frame;   // everything the plot draws below the legend
-    QImage m_legend;  // the legend on a transparent picture
+    QImage m_legend;  // the part m_legendRect of the legend's layer, transparent around it
     QRect m_legendRect;
     int m_frameRedraws = 0;
 };
@@ -223,6 +224,11 @@ class ControlChartWindow : public QWidget {
     uint64_t m_chartVersion = ~uint64_t{0};
     uint64_t m_histogramVersion = ~uint64_t{0};
     HistogramShown m_histogramShown;
+    // The newest reading the chart was drawn with, when, and the most readings a second seen
+    // between two drawings since its x axis last moved.
+    int64_t m_shownNewest = 0;
+    QElapsedTimer m_sinceChart;
+    double m_fastest = 0.0;
     bool m_histogramDrawn = false;
     int m_paints = 0;
     int m_histogramReplots = 0;

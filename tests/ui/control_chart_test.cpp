@@ -129,28 +129,32 @@ class GuiControlChartTest : public StationFixture {
 };
 
 // The x axis of both charts: it holds every reading kept, leaves at most a step of room after the
-// newest once the history moves on, and changes only every so many readings.
+// newest once the history moves on, and changes only every so many readings, by the step asked for.
 TEST(ControlChartAxes, TheReadingSpanHoldsTheHistoryAndMovesInSteps) {
     constexpr int64_t kKept = ui::ChartHistory::kCapacity;
-    int changes = 0;
-    QCPRange previous;
-    for (int64_t last = 1; last <= 3500; ++last) {
-        const int64_t first = std::max<int64_t>(1, last - kKept + 1);
-        const QCPRange span = ui::ReadingSpan(first, last);
-        ASSERT_LE(span.lower, first - 0.5) << last;
-        ASSERT_GE(span.upper, last + 0.5) << last;
-        if (first > 1) {
-            ASSERT_LE(span.upper - last, 100.5) << "room after the newest, " << last;
+    for (int64_t step : {100, 200, 500}) {
+        int changes = 0;
+        QCPRange span;
+        for (int64_t last = 1; last <= 3500; ++last) {
+            const int64_t first = std::max<int64_t>(1, last - kKept + 1);
+            const QCPRange next = ui::ReadingSpan(span, first, last, step);
+            ASSERT_LE(next.lower, first - 0.5) << step << " " << last;
+            ASSERT_GE(next.upper, last + 0.5) << step << " " << last;
+            if (first > 1) {
+                ASSERT_LE(next.upper - last, step + 0.5) << "room after the newest, " << step << " " << last;
+            }
+            changes += next == span ? 0 : 1;
+            span = next;
         }
-        changes += span == previous ? 0 : 1;
-        previous = span;
+        // 25, 50, 100, 250, 500 and 1000 readings wide while the history fills, then on by a step.
+        EXPECT_EQ(changes, 6 + 1 + (3500 - kKept - 1) / step) << step;
     }
-    // 25, 50, 100, 250, 500 and 1000 readings wide while the history fills, then one step per 100.
-    EXPECT_EQ(changes, 6 + 1 + 25);
-    EXPECT_EQ(ui::ReadingSpan(1, 1), QCPRange(0.5, 25.5));
-    EXPECT_EQ(ui::ReadingSpan(1, 26), QCPRange(0.5, 50.5));
-    EXPECT_EQ(ui::ReadingSpan(2, 1001), QCPRange(0.5, 1100.5));
-    EXPECT_EQ(ui::ReadingSpan(102, 1101), QCPRange(100.5, 1200.5));
+    EXPECT_EQ(ui::ReadingSpan({}, 1, 1, 100), QCPRange(0.5, 25.5));
+    EXPECT_EQ(ui::ReadingSpan({}, 1, 26, 100), QCPRange(0.5, 50.5));
+    EXPECT_EQ(ui::ReadingSpan(QCPRange(0.5, 1000.5), 2, 1001, 100), QCPRange(0.5, 1100.5));
+    EXPECT_EQ(ui::ReadingSpan(QCPRange(0.5, 1100.5), 102, 1101, 100), QCPRange(100.5, 1200.5));
+    // A span of another step is kept while it holds the readings.
+    EXPECT_EQ(ui::ReadingSpan(QCPRange(0.5, 1500.5), 102, 1101, 100), QCPRange(0.5, 1500.5));
 }
 
 // The value axis: kept while it holds the values and is not much too wide, else round bounds that
@@ -345,9 +349,9 @@ TEST_F(GuiControlChartTest, ChartsKeepTheirFramesBetweenAxisStepsAndTheScreenKee
     const ui::ChartHistory& history = W().Slot(1).History();
     ui::FramedChart* charts[] = {chart->Individuals(), chart->Ranges()};
     // At each the screen shows the reading before; those marked redraw the traces alone.
-    const std::map<int, bool> checkpoints = {{8, true},    {27, true},    {300, false},  {301, true},
-                                             {1000, true}, {1001, false}, {1002, true},  {1150, true},
-                                             {1301, true}, {1329, false}, {1330, false}, {1331, true}};
+    const std::map<int, bool> checkpoints = {
+        {8, true},    {27, true},    {300, false}, {301, true},   {1000, true},  {1001, false}, {1002, true},
+        {1150, true}, {1301, false}, {1302, true}, {1329, false}, {1330, false}, {1331, true}};
     const auto frames = [&] { return charts[0]->FrameRedraws() + charts[1]->FrameRedraws(); };
     const int framesBefore = frames();
     int framesThen = 0;
@@ -428,6 +432,36 @@ TEST_F(GuiControlChartTest, ChartsKeepTheirFramesBetweenAxisStepsAndTheScreenKee
     // per reading.
     EXPECT_GE(frames() - framesBefore, 2 * 8);
     EXPECT_LE(frames() - framesBefore, 2 * 8 + 12);
+    EXPECT_TRUE(answerer.seen.empty());
+}
+
+// Readings that come fast have the x axis move on by a larger step, so that the frames are not
+// drawn again many times a second; slow ones by a small step again, so that little of the chart
+// stays empty.
+TEST_F(GuiControlChartTest, TheXAxisMovesOnByAboutHalfASecondOfReadings) {
+    ModalAnswerer answerer;
+    LoadWithCharts();
+    ui::ControlChartWindow* chart = OpenChart();
+    ASSERT_TRUE(WaitFor([&] { return chart->isVisible(); }, 2.0));
+    int reading = 0;
+    const auto replies = [&](int count) {
+        for (int k = 0; k < count; ++k, ++reading) {
+            Reply(10.0 + 0.1 * (reading % 3));
+        }
+        W().FlushCharts();
+    };
+    replies(ui::ChartHistory::kCapacity);
+    const QCPAxis* x = chart->Individuals()->xAxis;
+    ASSERT_EQ(x->range(), QCPRange(0.5, 1000.5));
+    // 300 readings between two drawings, at most half a second apart: 600 or more a second.
+    replies(300);
+    EXPECT_EQ(x->range(), QCPRange(0.5, 1500.5));
+    EXPECT_EQ(chart->Ranges()->xAxis->range(), x->range());
+    // One reading a drawing, at most 30 a second: steps of 100 from the next move on.
+    while (x->range().upper >= reading + 0.5 && x->range().size() == 1500.0) {
+        replies(1);
+    }
+    EXPECT_EQ(x->range(), QCPRange(500.5, 1600.5)) << reading;
     EXPECT_TRUE(answerer.seen.empty());
 }
 
