@@ -194,11 +194,13 @@ int FramedChart::AddTrace(const QString& name, const QPen& pen, Look look) {
         entry->removeFromLegend();
     }
     m_traces.push_back(Trace{pen, look, false, {}});
+    m_stamps.emplace_back();
     return static_cast<int>(m_traces.size()) - 1;
 }
 
 void FramedChart::SetLabelLook(const QFont& font, const QColor& colour) {
     m_labelFont = font;
+    m_textBoxes.clear();
     m_labelColour = colour;
 }
 
@@ -280,34 +282,40 @@ QRegion FramedChart::Changes() const {
         }
     }
     // A label that came or went.
-    const QFontMetrics metrics(m_labelFont);
     const auto among = [](const Label& label, const std::vector<Label>& labels) {
         return std::any_of(labels.begin(), labels.end(),
                            [&](const Label& l) { return l.at == label.at && l.text == label.text; });
     };
     for (const Label& label : m_shownLabels) {
         if (!among(label, m_labels)) {
-            changed += LabelRect(label, metrics).intersected(area);
+            changed += BoxOf(label.text).rect.translated(LabelPoint(label)).intersected(area);
         }
     }
     for (const Label& label : m_labels) {
         if (!among(label, m_shownLabels)) {
-            changed += LabelRect(label, metrics).intersected(area);
+            changed += BoxOf(label.text).rect.translated(LabelPoint(label)).intersected(area);
         }
     }
     return changed;
 }
 
-QRect FramedChart::LabelRect(const Label& label, const QFontMetrics& metrics) const {
-    return metrics.boundingRect(label.text).translated(LabelOrigin(label, metrics)).adjusted(-1, -1, 1, 1);
+const FramedChart::TextBox& FramedChart::BoxOf(const QString& text) const {
+    auto box = m_textBoxes.find(text);
+    if (box == m_textBoxes.end()) {
+        // Few texts ("N1", "N2,N5"): each is measured once.
+        const QFontMetrics metrics(m_labelFont);
+        const int advance = metrics.horizontalAdvance(text);
+        // Centred above the point, clear of its circle.
+        const QPoint offset(-advance / 2, -7 - metrics.descent());
+        box = m_textBoxes.insert(
+            text, {offset, metrics.boundingRect(text).translated(offset).adjusted(-1, -1, 1, 1)});
+    }
+    return *box;
 }
 
-QPoint FramedChart::LabelOrigin(const Label& label, const QFontMetrics& metrics) const {
-    // Centred above the point, clear of its circle.
-    const double x = xAxis->coordToPixel(label.at.x());
-    const double y = yAxis->coordToPixel(label.at.y());
-    return {static_cast<int>(std::lround(x - metrics.horizontalAdvance(label.text) / 2.0)),
-            static_cast<int>(std::lround(y)) - 7 - metrics.descent()};
+QPoint FramedChart::LabelPoint(const Label& label) const {
+    return QPoint(static_cast<int>(std::lround(xAxis->coordToPixel(label.at.x()))),
+                  static_cast<int>(std::lround(yAxis->coordToPixel(label.at.y()))));
 }
 
 void FramedChart::TakeFrame() {
@@ -474,22 +482,38 @@ void FramedChart::DrawTraces(QPainter& painter, const QRect& part) const {
                 }
                 break;
             }
-            case Look::Circles:
+            case Look::Circles: {
+                // A circle with a wide pen is stroked by way of a path: it is drawn once and
+                // then copied to each point.
+                const qreal ratio = painter.device()->devicePixelRatioF();
+                QImage& stamp = m_stamps[&trace - m_traces.data()];
+                if (stamp.isNull() || stamp.devicePixelRatio() != ratio) {
+                    stamp =
+                        QImage(QSize(2 * kReach, 2 * kReach) * ratio, QImage::Format_ARGB32_Premultiplied);
+                    stamp.setDevicePixelRatio(ratio);
+                    stamp.fill(Qt::transparent);
+                    QPainter circle(&stamp);
+                    circle.setPen(trace.pen);
+                    circle.drawEllipse(QPointF(kReach, kReach), 5.0, 5.0);
+                }
                 for (qsizetype i = begin; i < end; ++i) {
                     if (std::isfinite(points[i].y())) {
-                        painter.drawEllipse(pixel(points[i].x(), points[i].y()), 5.0, 5.0);
+                        const QPoint at = pixel(points[i].x(), points[i].y()).toPoint();
+                        painter.drawImage(at - QPoint(kReach, kReach), stamp);
                     }
                 }
                 break;
+            }
         }
     }
     if (!m_labels.empty()) {
         painter.setFont(m_labelFont);
         painter.setPen(m_labelColour);
-        const QFontMetrics metrics(m_labelFont);
         for (const Label& label : m_labels) {
-            if (LabelRect(label, metrics).intersects(part)) {
-                painter.drawText(LabelOrigin(label, metrics), label.text);
+            const TextBox& box = BoxOf(label.text);
+            const QPoint at = LabelPoint(label);
+            if (box.rect.translated(at).intersects(part)) {
+                painter.drawText(at + box.origin, label.text);
             }
         }
     }

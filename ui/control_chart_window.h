@@ -13,6 +13,7 @@
 
 #include <qcustomplot.h>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QImage>
 #include <QPointF>
 #include <QTimer>
@@ -103,8 +104,14 @@ class FramedChart : public QCustomPlot {
     void TakeFrame();
     // Where the traces and labels differ from those on screen, on the same axes.
     [[nodiscard]] QRegion Changes() const;
-    [[nodiscard]] QRect LabelRect(const Label& label, const QFontMetrics& metrics) const;
-    [[nodiscard]] QPoint LabelOrigin(const Label& label, const QFontMetrics& metrics) const;
+    // Where a label's text is drawn and what it covers, from its point.
+    struct TextBox {
+        QPoint origin;
+        QRect rect;
+    };
+    [[nodiscard]] const TextBox& BoxOf(const QString& text) const;
+    // The pixel of a label's point.
+    [[nodiscard]] QPoint LabelPoint(const Label& label) const;
     // Draws what reaches into `part` of the widget.
     void DrawTraces(QPainter& painter, const QRect& part) const;
 
@@ -114,6 +121,8 @@ class FramedChart : public QCustomPlot {
     std::vector<Trace> m_shown;
     std::vector<Label> m_shownLabels;
     QFont m_labelFont;
+    mutable QHash<QString, TextBox> m_textBoxes;
+    mutable std::vector<QImage> m_stamps;  // per trace, its circle
     QColor m_labelColour;
     QCPRange m_framedKeys;
     QCPRange m_framedValues;
