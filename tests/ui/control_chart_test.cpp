@@ -20,6 +20,7 @@
 #include "print/panel_image.h"
 #include "recording/record_vars.h"
 #include "tests/config/file_helpers.h"
+#include "tests/ui/pictures.h"
 #include "tests/ui/real_input.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/control_chart_window.h"
@@ -56,20 +57,6 @@ QImage OnScreen(QWidget* widget) {
         ->grabWindow(top->winId(), at.x(), at.y(), widget->width(), widget->height())
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
-}
-
-// Differing pixels of two pictures (-1 when their sizes differ).
-int Differences(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) {
-        return -1;
-    }
-    int n = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            n += (a.pixel(x, y) & 0xFFFFFFu) != (b.pixel(x, y) & 0xFFFFFFu) ? 1 : 0;
-        }
-    }
-    return n;
 }
 
 // Whether `picture` has a pixel of `rgb` within `radius` of `at`.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tests/ui/pictures.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/slot_display.h"
 #include "ui/strip_chart.h"
@@ -177,20 +178,6 @@ TEST_F(GuiLiveDisplayTest, TheChartFollowsRangeColourAndBandBetweenTraceRedraws)
         EXPECT_DOUBLE_EQ(chart->Point(1, 998), history[2995]) << step.value;
         EXPECT_EQ(chart->FrameRedraws() - frames, step.frame ? 1 : 0) << step.value;
     }
-}
-
-// Differing pixels of two pictures of one size.
-int Differences(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) {
-        return -1;
-    }
-    int n = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            n += (a.pixel(x, y) & 0xFFFFFFu) != (b.pixel(x, y) & 0xFFFFFFu) ? 1 : 0;
-        }
-    }
-    return n;
 }
 
 QRgb PixelAt(const QImage& picture, QPointF at) {
